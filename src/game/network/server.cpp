@@ -550,6 +550,7 @@ void GServer::RemovePlayer(uint32_t player)
     Introduced.erase(player);
     Budgets.Forget(player);
     OverBudget.erase(player);
+    ChatRefusalTold.erase(player);
     ConsoleLinesRefused.erase(player);
     JumpInsRefused.erase(player);
     Refresh();

@@ -83,6 +83,8 @@ enum : int {
 };
 
 inline constexpr int MaxStrikes = 8;  // malformed messages after which a client is dropped
+// What a player whose chat line the chat budget refused reads in his own chat.
+inline constexpr const char* ChatRefusedText = "Too many chat lines at once: your line was not sent.";
 
 class GServer : public GNetBase, public platform::net::ServerHandler {
 public:
@@ -206,6 +208,9 @@ private:
     // logged at the player's first such message and at every tenfold count; a strike when the
     // budgets say that the excess is sustained.
     void RefuseOverBudget(uint32_t player, uint16_t type, bool strike);
+    // A chat line refused by the player's chat budget: he is told so in his own chat, at most once a
+    // second (on the receive clock), so that a line does not vanish without a word.
+    void TellChatRefused(uint32_t player);
     // A navigation point the player asks for: made, unless he holds MaxNavigationPoints already.
     void PlaceNavigationPoint(uint32_t player, int32_t race, const uint8_t* m, size_t size);
     // The navigation points the player placed that are still in the battle.
@@ -239,6 +244,7 @@ private:
     PlayerBudgets Budgets;
     AdmissionGuard Guard;  // password tries and cool-downs after a drop, by address and identifier
     std::map<uint32_t, int> OverBudget;  // by player: his messages refused past a budget
+    std::map<uint32_t, double> ChatRefusalTold;  // by player: when he was last told of a refused line
     std::map<uint32_t, int> ConsoleLinesRefused;  // by player
     std::map<uint32_t, int> JumpInsRefused;  // by player
     // By player: the navigation points he placed, by network number and ship (a number is checked

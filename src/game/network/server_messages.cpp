@@ -79,6 +79,18 @@ void GServer::RefuseOverBudget(uint32_t player, uint16_t type, bool strike)
         Strike(player, "past a budget for long");
 }
 
+void GServer::TellChatRefused(uint32_t player)
+{
+    const auto told = ChatRefusalTold.find(player);
+    if (told != ChatRefusalTold.end() && MessageReceived - told->second < 1.0)
+        return;
+    ChatRefusalTold[player] = MessageReceived;
+    // A line of the system (sender 0) to him alone.
+    MessageWriter w(msg::Chat);
+    w.U32(0).U8(0x80).Text(ChatRefusedText, 200);
+    SendTo(player, w.Data(), w.Size());
+}
+
 std::vector<TShip*> GServer::LiveNavigationPoints(uint32_t player)
 {
     std::vector<TShip*> live;
@@ -174,6 +186,8 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         const PlayerBudgets::Verdict verdict = Budgets.Take(sender, type, MessageReceived);
         if (verdict != PlayerBudgets::Verdict::Taken) {
             RefuseOverBudget(sender, type, verdict == PlayerBudgets::Verdict::Strike);
+            if (type == msg::Chat)
+                TellChatRefused(sender);
             return;
         }
     }

@@ -9,6 +9,7 @@
 // nothing of him.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -218,6 +219,39 @@ TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsT
         Server->Block.Game.PrepareTime = 0.0f;
         Server->Block.Game.JumpInTime = 100.0f;
     }
+}
+
+// A chat line the chat budget refuses does not vanish without a word: its sender reads why in his own
+// chat, at most once a second of the receive clock however many lines go; nobody else reads it.
+TEST_F(PlayerRequests, AChatLinePastTheBudgetTellsItsSenderAtMostOnceASecond)
+{
+    GClient& alpha = Join("ID-A", "Alpha");
+    GClient& bravo = Join("ID-B", "Bravo");
+    ASSERT_TRUE(PumpUntil([&] { return alpha.FindPlayer(bravo.Own.PlayerId) != nullptr; }));
+    auto heard = [&](const std::string& text) { return std::count(Chat.begin(), Chat.end(), text); };
+    // Lines from Alpha at once, then a request whose answer comes back once the server took them all.
+    auto lines = [&](int count, const std::string& tag) {
+        for (int i = 0; i < count; ++i) {
+            MessageWriter chat(msg::Chat);
+            chat.U32(alpha.Own.PlayerId).U8(0x80).Text((tag + std::to_string(i)).c_str(), 200);
+            alpha.Send(chat.Data(), chat.Size());
+        }
+        SendThenAddShip(alpha, MessageWriter(msg::Option).U32(alpha.Own.PlayerId).U8(0));
+        PumpUntil([] { return false; }, 5);
+    };
+
+    lines(14, "first ");  // a burst of 10 is taken, 4 are refused
+    EXPECT_EQ(heard("first 9"), 2) << "the burst reached both players";
+    EXPECT_EQ(heard("first 10"), 0);
+    EXPECT_EQ(heard(ChatRefusedText), 1) << "the sender alone is told, once";
+    lines(3, "again ");  // still within the second: refused without a second notice
+    EXPECT_EQ(heard("again 2"), 0);
+    EXPECT_EQ(heard(ChatRefusedText), 1);
+    PumpUntil([] { return false; }, 60);  // more than a second of the receive clock
+    lines(12, "later ");
+    EXPECT_EQ(heard(ChatRefusedText), 2) << "a second later he is told again";
+    // Told, not counted: an honest talker past the budget for a moment stays in the game.
+    EXPECT_NE(Server->FindPlayer(alpha.Own.PlayerId), nullptr);
 }
 
 TEST_F(PlayerRequests, ARepeatedIntroductionNeitherRenamesNorAnnouncesThePlayer)
