@@ -9,7 +9,7 @@
 // the first one's text) and the messages of its log; the own ship panel's one ship with its hull and shield;
 // the manual panel's ship and how many of its weapons are picked for firing by hand;
 // the device sections' devices with their priority, health and whether the crew repairs them; the enemy
-// devices panel's devices with the player's marks; and the shots of the player's side counted by
+// devices panel's devices with the player's marks; the chat lines shown; and the shots of the player's side counted by
 // shooter, weapon, target and the device they aim at. Every five seconds of battle time the report is
 // also appended to the file of the same name with ".history" added, so a run can tell how the values
 // went.
@@ -254,6 +254,10 @@ void GSTactical::WriteBattleReport()
                       panel->mPage, objectives, panel->mLists[ObjectivesPanel::PageMessages]->Count(), first);
         text += line;
     }
+    // The chat lines shown, newest first, with their sender's name (none for the system's notices).
+    for (const HudChatLine& line : mChat.mLines)
+        if (!line.Text.empty())
+            text += "chat \"" + line.Name + "\" \"" + line.Text + "\" new " + std::to_string(line.New) + "\n";
     text += mReportLeft;
     if (std::FILE* f = std::fopen(path, "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
