@@ -121,8 +121,8 @@ void RowHold::Sort(GuiList& list, int (*compare)(GuiListItem*, GuiListItem*))
     }
     std::vector<GuiListItem*>& items = list.mItems;
     const std::vector<GuiListItem*> before = items;
-    const auto tail = std::stable_partition(items.begin(), items.end(),
-                                            [](GuiListItem* i) { return i->mShown && AsRow(i)->mHeld; });
+    const auto tail =
+        std::stable_partition(items.begin(), items.end(), [](GuiListItem* i) { return i->mShown && AsRow(i)->mHeld; });
     // Neighbours swap while compare says the first is greater; the passes are bounded by the count,
     // which sorts any consistent order completely and ends for one that is not.
     const size_t first = size_t(tail - items.begin());

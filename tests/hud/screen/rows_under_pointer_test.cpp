@@ -178,7 +178,7 @@ struct EnemyCase {
 
 // Five hostile ships, Ash to Ember, the pointer on the third row (Cinder); the own ship Warden is
 // selected (range is measured from it).
-class EnemyRowsUnderPointer : public RowsUnderPointer, public ::testing::WithParamInterface<EnemyCase> {};
+class EnemyRowsUnderPointer : public RowsUnderPointer, public ::testing::WithParamInterface<EnemyCase> { };
 
 TEST_P(EnemyRowsUnderPointer, StayWhileTheListsKeysAndShipsChange)
 {
@@ -226,73 +226,78 @@ TEST_P(EnemyRowsUnderPointer, StayWhileTheListsKeysAndShipsChange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, EnemyRowsUnderPointer,
-    ::testing::Values(
-        EnemyCase{"priorities turn round", 3,
-                  [](RowsUnderPointer&, std::vector<TShip*>& f) {
-                      for (size_t k = 0; k < f.size(); ++k)
-                          f[k]->Priority = int(k) * 3;
-                  }},
-        EnemyCase{"the ships move, sorted by range", 1,
-                  [](RowsUnderPointer&, std::vector<TShip*>& f) {
-                      for (size_t k = 0; k < f.size(); ++k)
-                          f[k]->SetPosition({1000.0f * float(k + 1), 0, 0}, {0, 0, 0});
-                  }},
-        EnemyCase{"the ships take damage, sorted by damage", 2,
-                  [](RowsUnderPointer&, std::vector<TShip*>& f) {
-                      for (size_t k = 0; k < f.size(); ++k)
-                          f[k]->State.Damage = 0.5f - 0.1f * float(k);
-                  }},
-        EnemyCase{"a script sorts by size, the other way", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>&) { t.Screen->SetListOrder(1, 0, true); }},
-        EnemyCase{"a ship above is destroyed", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.Scene->DeleteShip(f[0]); }, false, "Ash"},
-        EnemyCase{"a ship above explodes", 3,
-                  [](RowsUnderPointer&, std::vector<TShip*>& f) { f[1]->StartExplosion(5.0f); }, false, "Brand"},
-        EnemyCase{"the ship under the pointer is destroyed", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.Scene->DeleteShip(f[2]); }, true, "Cinder"},
-        EnemyCase{"a ship above and the one under the pointer lose detection", 3,
-                  [](RowsUnderPointer&, std::vector<TShip*>& f) { f[0]->Detected[0] = f[2]->Detected[0] = 0; },
-                  true},
-        EnemyCase{"new ships are seen that sort first", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>&) {
-                      t.Foe("Aeon", 50, 100);
-                      t.Frames(1);
-                      t.Foe("Abyss", 60, 100);
-                  }},
-        EnemyCase{"a ship above shows its squadron", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.AddBay(f[0]); }},
-        EnemyCase{"a left click targets the row, the keys change between clicks", 3,
-                  [](RowsUnderPointer& t, std::vector<TShip*>& f) {
-                      t.Press(GuiButtonLeft);
-                      t.Release(GuiButtonLeft);
-                      t.Frames(2);
-                      EXPECT_EQ(HudState.Target, f[2]);
-                      f[2]->Priority = 99;
-                      t.Press(GuiButtonRight, GuiModRight);
-                      t.Release(GuiButtonRight);
-                      f[4]->Priority = 98;
-                  }},
-        EnemyCase{"the selection changes to the squadrons and back", 1,
-                  [](RowsUnderPointer& t, std::vector<TShip*>& f) {
-                      TShip* other = t.Mine("Sentinel", 0.2f);
-                      other->SetPosition({9000, 0, 0}, {0, 0, 0});
-                      t.AddBay(other);
-                      t.Frames(1);
-                      t.Press('S');
-                      t.Release('S');
-                      t.Frames(1);
-                      t.Screen->PickObject(other, false);
-                      f[2]->SetPosition({-9000, 0, 0}, {0, 0, 0});
-                  }}),
-    [](const ::testing::TestParamInfo<EnemyCase>& info) {
-        std::string name;
-        for (const char* p = info.param.What; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, EnemyRowsUnderPointer,
+                         ::testing::Values(
+                             EnemyCase{"priorities turn round", 3,
+                                       [](RowsUnderPointer&, std::vector<TShip*>& f) {
+                                           for (size_t k = 0; k < f.size(); ++k)
+                                               f[k]->Priority = int(k) * 3;
+                                       }},
+                             EnemyCase{"the ships move, sorted by range", 1,
+                                       [](RowsUnderPointer&, std::vector<TShip*>& f) {
+                                           for (size_t k = 0; k < f.size(); ++k)
+                                               f[k]->SetPosition({1000.0f * float(k + 1), 0, 0}, {0, 0, 0});
+                                       }},
+                             EnemyCase{"the ships take damage, sorted by damage", 2,
+                                       [](RowsUnderPointer&, std::vector<TShip*>& f) {
+                                           for (size_t k = 0; k < f.size(); ++k)
+                                               f[k]->State.Damage = 0.5f - 0.1f * float(k);
+                                       }},
+                             EnemyCase{
+                                 "a script sorts by size, the other way", 3,
+                                 [](RowsUnderPointer& t, std::vector<TShip*>&) { t.Screen->SetListOrder(1, 0, true); }},
+                             EnemyCase{"a ship above is destroyed", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.Scene->DeleteShip(f[0]); },
+                                       false, "Ash"},
+                             EnemyCase{"a ship above explodes", 3,
+                                       [](RowsUnderPointer&, std::vector<TShip*>& f) { f[1]->StartExplosion(5.0f); },
+                                       false, "Brand"},
+                             EnemyCase{"the ship under the pointer is destroyed", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.Scene->DeleteShip(f[2]); },
+                                       true, "Cinder"},
+                             EnemyCase{"a ship above and the one under the pointer lose detection", 3,
+                                       [](RowsUnderPointer&, std::vector<TShip*>& f) {
+                                           f[0]->Detected[0] = f[2]->Detected[0] = 0;
+                                       },
+                                       true},
+                             EnemyCase{"new ships are seen that sort first", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>&) {
+                                           t.Foe("Aeon", 50, 100);
+                                           t.Frames(1);
+                                           t.Foe("Abyss", 60, 100);
+                                       }},
+                             EnemyCase{"a ship above shows its squadron", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.AddBay(f[0]); }},
+                             EnemyCase{"a left click targets the row, the keys change between clicks", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) {
+                                           t.Press(GuiButtonLeft);
+                                           t.Release(GuiButtonLeft);
+                                           t.Frames(2);
+                                           EXPECT_EQ(HudState.Target, f[2]);
+                                           f[2]->Priority = 99;
+                                           t.Press(GuiButtonRight, GuiModRight);
+                                           t.Release(GuiButtonRight);
+                                           f[4]->Priority = 98;
+                                       }},
+                             EnemyCase{"the selection changes to the squadrons and back", 1,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) {
+                                           TShip* other = t.Mine("Sentinel", 0.2f);
+                                           other->SetPosition({9000, 0, 0}, {0, 0, 0});
+                                           t.AddBay(other);
+                                           t.Frames(1);
+                                           t.Press('S');
+                                           t.Release('S');
+                                           t.Frames(1);
+                                           t.Screen->PickObject(other, false);
+                                           f[2]->SetPosition({-9000, 0, 0}, {0, 0, 0});
+                                       }}),
+                         [](const ::testing::TestParamInfo<EnemyCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.What; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
 
 // ---- the own ship list ----------------------------------------------------------------------------
 
@@ -305,7 +310,7 @@ struct OwnCase {
 
 // Five own ships sorted by damage (the least health first), the pointer on the third row (Cairn),
 // right of its name.
-class OwnRowsUnderPointer : public RowsUnderPointer, public ::testing::WithParamInterface<OwnCase> {};
+class OwnRowsUnderPointer : public RowsUnderPointer, public ::testing::WithParamInterface<OwnCase> { };
 
 TEST_P(OwnRowsUnderPointer, StayWhileTheListsKeysAndShipsChange)
 {
@@ -373,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         OwnCase{"a ship above is destroyed",
                 [](RowsUnderPointer& t, std::vector<TShip*>& m) { t.Scene->DeleteShip(m[1]); }, false, "Bastion"},
-        OwnCase{"a ship above explodes",
-                [](RowsUnderPointer&, std::vector<TShip*>& m) { m[0]->StartExplosion(5.0f); }, false, "Anvil"},
+        OwnCase{"a ship above explodes", [](RowsUnderPointer&, std::vector<TShip*>& m) { m[0]->StartExplosion(5.0f); },
+                false, "Anvil"},
         OwnCase{"the ship under the pointer is destroyed",
                 [](RowsUnderPointer& t, std::vector<TShip*>& m) { t.Scene->DeleteShip(m[2]); }, true, "Cairn"},
         OwnCase{"a ship above loses its shield device (its row would shrink)",
