@@ -34,6 +34,13 @@ protected:
         game->Update(0.1f);
         game->RenderFrame();
     }
+    // A frame whose picture is not drawn: the screen's widgets are laid out as for drawing it.
+    void QuickFrame()
+    {
+        game->Update(0.1f);
+        if (TacticalScreen && CurrentScreen == TacticalScreen)
+            TacticalScreen->PrepareFrame();
+    }
     static EnemyShipListBox* List() { return TacticalScreen->mEnemyList->mList; }
     static bool InScene(const TShip* ship)
     {
@@ -89,7 +96,10 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
     int moved = 0, elsewhere = 0;
     bool gone = false;
     for (int frame = 0; frame < 300; ++frame) {
-        Frame();
+        if (frame % 10 == 0)
+            Frame();
+        else
+            QuickFrame();
         gone = gone || !InScene(ship);
         for (const auto& [item, top] : tops)
             if (item->mShown && item->mRect.Top != top)
