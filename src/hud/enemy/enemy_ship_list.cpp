@@ -226,7 +226,7 @@ EnemyShipRow* EnemyShipListBox::AcquireGateRow(TGate* gate)
     return Acquire(EnemyShipRow::KindGate, nullptr, nullptr, gate);
 }
 
-void EnemyShipListBox::Drop(EnemyShipRow* row)
+void EnemyShipListBox::TakeOut(EnemyShipRow* row)
 {
     mHold.Remove(*this, row);
     row->mParent = nullptr;
@@ -255,7 +255,7 @@ void EnemyShipListBox::ForgetShip(const TShip* ship)
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mShown && r->mKind != EnemyShipRow::KindGate && r->mShip == ship)
-            Drop(r);
+            TakeOut(r);
     }
     // Rows of other ships that hung below it lose their parent.
     for (GuiListItem* i : mItems) {
@@ -272,7 +272,7 @@ void EnemyShipListBox::ForgetSquadron(const TWeapon* launcher)
         return;
     if (r->mParent && r->mParent->mSquadronCount > 0)
         --r->mParent->mSquadronCount;
-    Drop(r);
+    TakeOut(r);
 }
 
 void EnemyShipListBox::ForgetSquadrons(const TShip* ship)
@@ -280,14 +280,14 @@ void EnemyShipListBox::ForgetSquadrons(const TShip* ship)
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mShown && r->mKind == EnemyShipRow::KindSquadron && r->mShip == ship)
-            Drop(r);
+            TakeOut(r);
     }
 }
 
 void EnemyShipListBox::ForgetGate(const TGate* gate)
 {
     if (EnemyShipRow* r = FindGateRow(gate)) {
-        Drop(r);
+        TakeOut(r);
         r->mGate = nullptr;
     }
 }

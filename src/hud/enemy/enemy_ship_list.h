@@ -53,7 +53,7 @@ public:
 private:
     EnemyShipRow* Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate);
     // Hides the row, or leaves it vacant while the list is held; it lets go of its objects.
-    void Drop(EnemyShipRow* row);
+    void TakeOut(EnemyShipRow* row);
 };
 
 // The Info (kind 1) and Devices (kind 0) buttons: they show or hide the enemy ship panel and the

@@ -223,7 +223,7 @@ OwnShipRow* OwnShipListBox::AcquireSquadronRow(TShip* ship, TDevice* launcher)
     return new OwnShipRow(ship, launcher, mOwner);
 }
 
-void OwnShipListBox::Drop(OwnShipRow* row)
+void OwnShipListBox::TakeOut(OwnShipRow* row)
 {
     mHold.Remove(*this, row);
     row->Release();
@@ -240,7 +240,7 @@ void OwnShipListBox::ForgetShip(const TShip* ship)
     for (int i = 0; ship && i < Count(); ++i) {
         OwnShipRow* r = Row(i);
         if (r->mShown && r->mShip == ship)
-            Drop(r);
+            TakeOut(r);
         // Rows hanging under the ship's row lose their parent.
         if (r->mParent && r->mParent->mShip == nullptr)
             r->mParent = nullptr;
@@ -252,7 +252,7 @@ void OwnShipListBox::ForgetSquadron(const TDevice* launcher)
     if (OwnShipRow* r = FindSquadronRow(launcher)) {
         if (r->mParent && r->mParent->mCount > 0)
             --r->mParent->mCount;
-        Drop(r);
+        TakeOut(r);
     }
 }
 
@@ -488,7 +488,7 @@ void OwnShipList::SyncRows()
         if (r->mShown && !r->Vacant() && !r->mIsShip && (!r->mLauncher || r->mLauncher->Ship != r->mShip)) {
             if (r->mParent && r->mParent->mCount > 0)
                 --r->mParent->mCount;
-            mListBox->Drop(r);
+            mListBox->TakeOut(r);
         }
     }
     // Ships that docked, became wrecks or changed sides leave the list (and the HUD) at once. The

@@ -130,7 +130,7 @@ public:
     void ForgetShip(const TShip* ship);
     void ForgetSquadron(const TDevice* launcher);
     // Takes the row out (hidden, or vacant while the list is held) and clears its objects.
-    void Drop(OwnShipRow* row);
+    void TakeOut(OwnShipRow* row);
     // Scrolls the row into view, unless the pointer rests on the list (its rows then hold still).
     void ShowRow(OwnShipRow* row);
     TShip* FirstShip() const;
