@@ -40,8 +40,12 @@ int PlayerRace(const TScene* scene) { return scene ? scene->PlayerRaceIndex : -1
 // The universe state of a ship: its behaviour (2 a wreck, 4 left out of the battle's lists).
 int UniverseState(const TShip* ship) { return ship->UShipPtr ? ship->UShipPtr->Behaviour : 0; }
 
-// The ship is in the battle: not jumping out and not being taken out of it.
-bool Present(const TShip* ship) { return ship->LongRangeStrength < 2.0f && !ship->MarkedForDeletion; }
+// The ship is in the battle: not jumping out, not exploding (the screen let it go as its explosion
+// began) and not being taken out of it.
+bool Present(const TShip* ship)
+{
+    return ship->LongRangeStrength < 2.0f && ship->State.Condition < 2 && !ship->MarkedForDeletion;
+}
 
 bool Docked(const TShip* ship) { return ship->IsDocked(); }
 
@@ -152,9 +156,6 @@ EnemyShipListBox::EnemyShipListBox(EnemyShipList* panel, const GuiRect& rect)
 {
     mPassThrough = 1;
     mMultiSelect = 0;
-    // Rows re-sort by range as ships move and open under their ship as crafts launch: they hold still
-    // while the pointer is on one.
-    mHoldOrderWhileHovered = 1;
 }
 
 EnemyShipRow* EnemyShipListBox::FindShipRow(const TShip* ship) const
@@ -225,16 +226,36 @@ EnemyShipRow* EnemyShipListBox::AcquireGateRow(TGate* gate)
     return Acquire(EnemyShipRow::KindGate, nullptr, nullptr, gate);
 }
 
+void EnemyShipListBox::TakeOut(EnemyShipRow* row)
+{
+    mHold.Remove(*this, row);
+    row->mParent = nullptr;
+    if (row->Vacant()) {
+        row->mShip = nullptr;
+        row->mLauncher = nullptr;
+        row->mGate = nullptr;
+        row->mSquadronCount = row->mChildCount = 0;
+        row->mWarningCount = 0;
+        row->mName.clear();
+        row->mTag.clear();
+        row->mTargetTag.clear();
+    }
+}
+
+void EnemyShipListBox::ShowRow(EnemyShipRow* row)
+{
+    if (row && !RowHold::PointerOn(*this))
+        row->ScrollIntoView();
+}
+
 void EnemyShipListBox::ForgetShip(const TShip* ship)
 {
     if (!ship)
         return;
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
-        if (r->mShown && r->mKind != EnemyShipRow::KindGate && r->mShip == ship) {
-            r->SetVisible(false);
-            r->mParent = nullptr;
-        }
+        if (r->mShown && r->mKind != EnemyShipRow::KindGate && r->mShip == ship)
+            TakeOut(r);
     }
     // Rows of other ships that hung below it lose their parent.
     for (GuiListItem* i : mItems) {
@@ -251,25 +272,22 @@ void EnemyShipListBox::ForgetSquadron(const TWeapon* launcher)
         return;
     if (r->mParent && r->mParent->mSquadronCount > 0)
         --r->mParent->mSquadronCount;
-    r->SetVisible(false);
-    r->mParent = nullptr;
+    TakeOut(r);
 }
 
 void EnemyShipListBox::ForgetSquadrons(const TShip* ship)
 {
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
-        if (r->mShown && r->mKind == EnemyShipRow::KindSquadron && r->mShip == ship) {
-            r->SetVisible(false);
-            r->mParent = nullptr;
-        }
+        if (r->mShown && r->mKind == EnemyShipRow::KindSquadron && r->mShip == ship)
+            TakeOut(r);
     }
 }
 
 void EnemyShipListBox::ForgetGate(const TGate* gate)
 {
     if (EnemyShipRow* r = FindGateRow(gate)) {
-        r->SetVisible(false);
+        TakeOut(r);
         r->mGate = nullptr;
     }
 }
@@ -525,6 +543,7 @@ void EnemyShipList::SyncRows()
     TScene* scene = SceneOf(this);
     if (!scene)
         return;
+    mList->mHold.Follow(*mList);
     ForgetVanished();
     const int race = PlayerRace(scene);
     auto foreign = [&](const TShip* s) {
@@ -589,7 +608,7 @@ void EnemyShipList::SyncRows()
     Sorting.Sign = HudState.ESLSortAsc ? 1 : -1;
     Sorting.Reference = HudState.CurrentShip;
     Sorting.Scene = scene;
-    mList->Sort(EnemyShipRowCompare);
+    mList->mHold.Sort(*mList, EnemyShipRowCompare);
     Sorting.Scene = nullptr;
 }
 
@@ -616,7 +635,7 @@ void EnemyShipList::ForgetVanished()
     TScene* scene = SceneOf(this);
     for (GuiListItem* i : mList->mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
-        if (!r->mShown)
+        if (!r->mShown || r->Vacant())
             continue;
         bool gone = false;
         if (r->mKind == EnemyShipRow::KindGate) {
@@ -643,8 +662,10 @@ void EnemyShipList::ForgetVanished()
 
 void EnemyShipList::OnUpdate(float, bool before)
 {
-    // Rows whose ship, launcher or gate left the battle are hidden before any row looks at them.
+    // Rows whose ship, launcher or gate left the battle are taken out before any row looks at them
+    // (the hold follows the pointer first: a row taken out under a resting pointer leaves its room).
     if (before) {
+        mList->mHold.Follow(*mList);
         ForgetVanished();
         return;
     }

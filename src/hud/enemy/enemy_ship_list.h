@@ -7,6 +7,7 @@
 // the enemy ship panel and its devices panel.
 #include <cstdint>
 
+#include "hud/rows/row_hold.h"
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
 
@@ -35,18 +36,24 @@ public:
     EnemyShipRow* AcquireShipRow(TShip* ship);
     EnemyShipRow* AcquireSquadronRow(TShip* ship, TWeapon* launcher);
     EnemyShipRow* AcquireGateRow(TGate* gate);
-    // Hides every shown row of the ship (its own and its squadrons').
+    // Takes every shown row of the ship (its own and its squadrons') out of the list.
     void ForgetShip(const TShip* ship);
-    // Hides the squadron row of the launcher and lowers its parent's squadron count.
+    // Takes the squadron row of the launcher out and lowers its parent's squadron count.
     void ForgetSquadron(const TWeapon* launcher);
     void ForgetSquadrons(const TShip* ship);
-    // Hides the gate's row (a gate that closes).
+    // Takes the gate's row out (a gate that closes).
     void ForgetGate(const TGate* gate);
+    // Scrolls the row into view, unless the pointer rests on the list (its rows then hold still).
+    void ShowRow(EnemyShipRow* row);
 
     EnemyShipList* mPanel;
+    // The rows hold still while the pointer rests on the list (see RowHold).
+    RowHold mHold;
 
 private:
     EnemyShipRow* Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate);
+    // Hides the row, or leaves it vacant while the list is held; it lets go of its objects.
+    void TakeOut(EnemyShipRow* row);
 };
 
 // The Info (kind 1) and Devices (kind 0) buttons: they show or hide the enemy ship panel and the

@@ -203,7 +203,7 @@ void EnemyShipRow::GetAnchorPoint(const char*, GuiPoint& out)
     out = {mIconRect.Left - 4, (mIconRect.Top + mIconRect.Bottom) / 2};
 }
 
-float EnemyShipRow::BaseHeight() const
+float EnemyShipRow::UnfoldedHeight()
 {
     const GuiPoint icon = GuiImageSize(mIcon);
     float h;
@@ -220,15 +220,19 @@ float EnemyShipRow::BaseHeight() const
     return float(tree_row::GridHeight(int(h)));
 }
 
-float EnemyShipRow::Height()
+float EnemyShipRow::RowHeight()
 {
-    const float h = BaseHeight();
+    const float h = HeldUnfoldedHeight();
     if (!mParent)
         return h;
     if (mParent->mCollapsed && mCollapseDir == 0 && mCollapseFactor <= 0.0f)
         return 0.0f;
     return tree_row::FoldedHeight(h, mCollapseFactor);
 }
+
+// A vacant row still takes the pointer (and does nothing with it): a click aimed at the row that was
+// there reaches neither another row nor the battle's view behind the list.
+int EnemyShipRow::HitTest(GuiPoint) { return Waiting() ? 0 : 1; }
 
 // ---- update ---------------------------------------------------------------------------------------
 
@@ -532,7 +536,7 @@ void EnemyShipRow::Refresh()
 
 void EnemyShipRow::Draw()
 {
-    if (mRect.Height() <= 0)
+    if (mRect.Height() <= 0 || Blank())
         return;
     BeginClip();
     auto draw = [](GuiQuads* q) {

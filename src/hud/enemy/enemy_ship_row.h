@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/rows/row_hold.h"
 #include "hud/rows/tree_row.h"
 #include "newgui/controls/list/gui_list.h"
 
@@ -20,14 +21,14 @@ class TShip;
 class TWeapon;
 struct WarningEntry;
 
-class EnemyShipRow : public GuiListItem {
+class EnemyShipRow : public HudRow {
 public:
     static GuiTypeId TypeId()
     {
         static const GuiTypeTag tag;
         return &tag;
     }
-    bool IsA(GuiTypeId id) const override { return id == TypeId() || GuiListItem::IsA(id); }
+    bool IsA(GuiTypeId id) const override { return id == TypeId() || HudRow::IsA(id); }
 
     static constexpr int KindShip = 0, KindSquadron = 1, KindGate = 2;
     static constexpr int MaxCraftIcons = tree_row::MaxCraftIcons;
@@ -49,7 +50,10 @@ public:
 
     void GetName(String& out) const override;
     void GetAnchorPoint(const char* subPath, GuiPoint& out) override;
-    float Height() override;
+    float RowHeight() override;
+    float UnfoldedHeight() override;
+    HudRow* ParentRow() const override { return mParent; }
+    int HitTest(GuiPoint p) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
@@ -100,7 +104,6 @@ private:
     void UpdateGate();
     // The distance from the selection's reference ship, in thousands, or -1 with an empty selection.
     int DistanceTo(const struct Vec3& position) const;
-    float BaseHeight() const;
     void BuildTreeLines(float iconMiddle);
     void BuildShipOrGate();
     void BuildSquadron();

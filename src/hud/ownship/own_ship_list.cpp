@@ -30,10 +30,11 @@ namespace {
 DTexture* Tex(const char* name) { return GuiTexture((std::string("Gui\\Tactics\\OwnShipList\\") + name).c_str()); }
 GuiPoint Size(const char* name) { return GuiImageSize(Tex(name)); }
 
-// Whether the ship is listed: present, not docked, no squadron craft and no wreck.
+// Whether the ship is listed: present (not jumping out, not exploding: the screen let it go as its
+// explosion began), not docked, no squadron craft and no wreck.
 bool Listed(const TShip* ship)
 {
-    if (!ship->IsOperational() || ship->MarkedForDeletion)
+    if (!ship->IsOperational() || ship->MarkedForDeletion || ship->State.Condition >= 2)
         return false;
     if (ship->IsDocked() || ship->CarrierShot)
         return false;
@@ -178,8 +179,6 @@ OwnShipListBox::OwnShipListBox(OwnShipList* owner, const GuiRect& rect)
     : GuiList("List", owner, rect, owner), mOwner(owner)
 {
     mPassThrough = 1;
-    // Rows re-sort by range and damage during the battle: they hold still while the pointer is on one.
-    mHoldOrderWhileHovered = 1;
 }
 
 OwnShipRow* OwnShipListBox::FindShipRow(const TShip* ship) const
@@ -224,12 +223,24 @@ OwnShipRow* OwnShipListBox::AcquireSquadronRow(TShip* ship, TDevice* launcher)
     return new OwnShipRow(ship, launcher, mOwner);
 }
 
+void OwnShipListBox::TakeOut(OwnShipRow* row)
+{
+    mHold.Remove(*this, row);
+    row->Release();
+}
+
+void OwnShipListBox::ShowRow(OwnShipRow* row)
+{
+    if (row && !RowHold::PointerOn(*this))
+        ScrollIntoView(row);
+}
+
 void OwnShipListBox::ForgetShip(const TShip* ship)
 {
     for (int i = 0; ship && i < Count(); ++i) {
         OwnShipRow* r = Row(i);
         if (r->mShown && r->mShip == ship)
-            r->Release();
+            TakeOut(r);
         // Rows hanging under the ship's row lose their parent.
         if (r->mParent && r->mParent->mShip == nullptr)
             r->mParent = nullptr;
@@ -241,7 +252,7 @@ void OwnShipListBox::ForgetSquadron(const TDevice* launcher)
     if (OwnShipRow* r = FindSquadronRow(launcher)) {
         if (r->mParent && r->mParent->mCount > 0)
             --r->mParent->mCount;
-        r->Release();
+        TakeOut(r);
     }
 }
 
@@ -463,6 +474,7 @@ void OwnShipList::SyncRows()
     TScene* scene = mScreen ? mScreen->Scene() : nullptr;
     if (!scene)
         return;
+    mListBox->mHold.Follow(*mListBox);
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
         if (!mScreen->IsPlayerSide(s) || !Listed(s))
             continue;
@@ -473,10 +485,10 @@ void OwnShipList::SyncRows()
     }
     for (int i = 0; i < mListBox->Count(); ++i) {
         OwnShipRow* r = mListBox->Row(i);
-        if (r->mShown && !r->mIsShip && (!r->mLauncher || r->mLauncher->Ship != r->mShip)) {
+        if (r->mShown && !r->Vacant() && !r->mIsShip && (!r->mLauncher || r->mLauncher->Ship != r->mShip)) {
             if (r->mParent && r->mParent->mCount > 0)
                 --r->mParent->mCount;
-            r->Release();
+            mListBox->TakeOut(r);
         }
     }
     // Ships that docked, became wrecks or changed sides leave the list (and the HUD) at once. The
@@ -511,7 +523,7 @@ void OwnShipList::SyncRows()
             ++parent->mChildCount;
         }
     }
-    mListBox->Sort(OwnShipRowCompare);
+    mListBox->mHold.Sort(*mListBox, OwnShipRowCompare);
 }
 
 void OwnShipList::OnUpdate(float dt, bool before)

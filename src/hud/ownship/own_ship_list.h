@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/rows/row_hold.h"
 #include "hud/rows/tree_row.h"
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
@@ -26,14 +27,14 @@ struct WarningEntry;
 inline constexpr int RowIcons = tree_row::MaxCraftIcons;
 inline constexpr int RowWarnings = 4;
 
-class OwnShipRow : public GuiListItem {
+class OwnShipRow : public HudRow {
 public:
     static GuiTypeId TypeId()
     {
         static const GuiTypeTag tag;
         return &tag;
     }
-    bool IsA(GuiTypeId id) const override { return id == TypeId() || GuiListItem::IsA(id); }
+    bool IsA(GuiTypeId id) const override { return id == TypeId() || HudRow::IsA(id); }
 
     // A ship row / a squadron row (the ship's launcher), appended to the panel's list.
     OwnShipRow(TShip* ship, OwnShipList* panel);
@@ -42,7 +43,8 @@ public:
 
     void SetShip(TShip* ship);
     void SetSquadron(TShip* ship, TDevice* launcher);
-    // Clears the row's objects and hides it (a free row, reused later).
+    // Clears the row's objects (the list box has taken it out: hidden, a free row reused later, or
+    // vacant while the list is held).
     void Release();
     void Collapse();
     void Expand();
@@ -54,7 +56,9 @@ public:
 
     void GetName(String& out) const override;
     void GetAnchorPoint(const char* subPath, GuiPoint& out) override;
-    float Height() override;
+    float RowHeight() override;
+    float UnfoldedHeight() override;
+    HudRow* ParentRow() const override { return mParent; }
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
@@ -122,13 +126,20 @@ public:
     OwnShipRow* FindSquadronRow(const TDevice* launcher) const;
     OwnShipRow* AcquireShipRow(TShip* ship);
     OwnShipRow* AcquireSquadronRow(TShip* ship, TDevice* launcher);
+    // Take the ship's rows / the launcher's row out of the list.
     void ForgetShip(const TShip* ship);
     void ForgetSquadron(const TDevice* launcher);
+    // Takes the row out (hidden, or vacant while the list is held) and clears its objects.
+    void TakeOut(OwnShipRow* row);
+    // Scrolls the row into view, unless the pointer rests on the list (its rows then hold still).
+    void ShowRow(OwnShipRow* row);
     TShip* FirstShip() const;
     void CollapseAll();
     void ExpandAll();
 
     OwnShipList* mOwner = nullptr;
+    // The rows hold still while the pointer rests on the list (see RowHold).
+    RowHold mHold;
 };
 
 // The order of the rows: shown before hidden, then as their ships compare, a ship's squadrons right

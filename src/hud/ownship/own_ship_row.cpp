@@ -167,8 +167,8 @@ void OwnShipRow::Release()
     mLauncher = nullptr;
     mParent = nullptr;
     mWarningCount = 0;
+    mCount = mChildCount = 0;
     SetSelected(false);
-    SetVisible(false);
 }
 
 // ---- data -----------------------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ void OwnShipRow::Update(float dt)
 
 // ---- geometry ---------------------------------------------------------------------------------------------
 
-float OwnShipRow::Height()
+float OwnShipRow::UnfoldedHeight()
 {
     int h = 0;
     if (mIsShip) {
@@ -272,14 +272,19 @@ float OwnShipRow::Height()
     } else {
         h = int(IconHeight(mIcon)) + 5;
     }
-    h = tree_row::GridHeight(h);
+    return float(tree_row::GridHeight(h));
+}
+
+float OwnShipRow::RowHeight()
+{
+    const float h = HeldUnfoldedHeight();
     if (mParent) {
         if (mCollapsed)
             return 0.0f;
         if (mCollapseDir != 0)
-            return tree_row::FoldedHeight(float(h), mCollapseFactor);
+            return tree_row::FoldedHeight(h, mCollapseFactor);
     }
-    return float(h);
+    return h;
 }
 
 void OwnShipRow::GetName(String& out) const
@@ -303,6 +308,12 @@ void OwnShipRow::GetAnchorPoint(const char*, GuiPoint& out)
 
 int OwnShipRow::HitTest(GuiPoint p)
 {
+    // A vacant row takes the pointer over its whole width and does nothing with it: a click aimed at
+    // the row that was there reaches neither another row nor the battle's view behind the list.
+    if (Vacant())
+        return 1;
+    if (Waiting())
+        return 0;
     if (p.X >= mRect.Left && p.X < mContentRight && p.Y >= mRect.Top && p.Y < mRect.Bottom)
         return 1;
     for (int i = 0; mIsShip && i < mWarningCount; ++i)
@@ -622,7 +633,7 @@ void OwnShipRow::Refresh()
 
 void OwnShipRow::Draw()
 {
-    if (mParent && mCollapsed)
+    if ((mParent && mCollapsed) || Blank())
         return;
     const bool clip = Animating();
     if (clip)

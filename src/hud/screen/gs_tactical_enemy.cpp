@@ -32,8 +32,7 @@ void GSTactical::ScrollEnemyListTo(cScriptObject* object)
         row = box->FindShipRow(ship);
     else if (TGate* gate = object->AsGate())
         row = box->FindGateRow(gate);
-    if (row)
-        row->ScrollIntoView();
+    box->ShowRow(row);
 }
 
 void GSTactical::ClearEnemyPanels()

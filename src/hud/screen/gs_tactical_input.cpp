@@ -49,10 +49,14 @@ bool GSTactical::MouseMoved(GuiPoint p, int modifiers, bool real)
     }
     if (!HudState.HoverHeld) {
         HudState.CursorCommand = nullptr;
-        if (scene && Inside(*this, p) && scene->PickShipAt(p.X, p.Y)) {
+        // The battle's view takes the hover only where no panel takes the pointer (as it takes its
+        // clicks): a list's rows hover their own objects, and a ship drawn under a panel is not what
+        // the pointer is on.
+        const bool onView = scene && Inside(*this, p) && !WidgetAt(p);
+        if (onView && scene->PickShipAt(p.X, p.Y)) {
             HudState.MouseOnShip = 1;
             HoverShip(scene->PickedShip);
-        } else if (HudState.MouseOnShip = 0; scene && Inside(*this, p) && scene->PickGateAt(p.X, p.Y)) {
+        } else if (HudState.MouseOnShip = 0; onView && scene->PickGateAt(p.X, p.Y)) {
             HoverGate(scene->PickedGate);
         } else {
             ClearHover();

@@ -222,6 +222,5 @@ void GSTactical::ScrollOwnShipListTo(TShip* ship)
 {
     if (!mOwnShipList)
         return;
-    if (OwnShipRow* row = mOwnShipList->mListBox->FindShipRow(ship))
-        mOwnShipList->mListBox->ScrollIntoView(row);
+    mOwnShipList->mListBox->ShowRow(mOwnShipList->mListBox->FindShipRow(ship));
 }

@@ -47,8 +47,8 @@ void GSTactical::FocusShip(TShip* ship)
     HudState.Hovered = ship;
     ShowHoverBox(ship);
     // A foreign ship's row is scrolled into the enemy list's view.
-    if (EnemyShipRow* row = mEnemyList ? mEnemyList->mList->FindShipRow(ship) : nullptr)
-        row->ScrollIntoView();
+    if (mEnemyList)
+        mEnemyList->mList->ShowRow(mEnemyList->mList->FindShipRow(ship));
 }
 
 void GSTactical::SetListOrder(int32_t list, int32_t key, bool flag)

@@ -20,6 +20,18 @@ uint32_t WakeEventType()
     return type;
 }
 
+// The modifier keys held at the moment of the event being translated. SDL's own state is that after
+// every event it has queued, and it queues all that are waiting at once: a plain click followed
+// closely by a Ctrl press would read as a Ctrl click. So the state is followed through the key events
+// themselves (each carries the modifiers as they are after it); until the first, and after a change
+// of focus (when SDL may have reset its state), SDL's state stands in.
+struct HeldModifiers {
+    bool Known = false;
+    uint16_t Mods = 0;
+} Held;
+
+uint16_t HeldMods() { return Held.Known ? Held.Mods : uint16_t(SDL_GetModState()); }
+
 // Button and modifier bits of the mouse messages' WParam.
 uint64_t MouseKeyFlags(uint32_t buttons)
 {
@@ -30,7 +42,7 @@ uint64_t MouseKeyFlags(uint32_t buttons)
         flags |= msg::MouseRight;
     if (buttons & SDL_BUTTON_MMASK)
         flags |= msg::MouseMiddle;
-    SDL_Keymod mod = SDL_GetModState();
+    const uint16_t mod = HeldMods();
     if (mod & KMOD_SHIFT)
         flags |= msg::MouseShift;
     if (mod & KMOD_CTRL)
@@ -65,6 +77,8 @@ std::string ControlText(key::Code vk, SDL_Keymod mod)
 
 void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
 {
+    Held.Mods = k.keysym.mod;
+    Held.Known = true;
     key::Code vk = VirtualKeyFromSdl(k.keysym.sym, k.keysym.scancode);
     if (vk == 0)
         return;
@@ -148,8 +162,11 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
         m.WindowId = e.window.windowID;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: m.Message = msg::Close; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: m.Message = msg::SetFocus; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: m.Message = msg::KillFocus; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m.Message = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? msg::SetFocus : msg::KillFocus;
+            Held = HeldModifiers{};
+            break;
         case SDL_WINDOWEVENT_ENTER: m.Message = msg::NcHitTest; break;
         default: return;
         }

@@ -5,6 +5,7 @@
 // button bar, which shows the selection that is left when a selected ship leaves.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "hud/ownship/own_ship_button_bar.h"
@@ -101,6 +102,77 @@ TEST_F(SelectionByList, TheButtonBarShowsTheSelectionThatIsLeft)
     // The last one goes: the bar is cleared (the first row's ship is then picked anew).
     Scene->DeleteShip(One);
     EXPECT_NE(Screen->mOwnShipBar->mShip, One);
+}
+
+// The battle starts with a ship selected (here the barge). A plain click on another ship selects that
+// ship alone, and two Ctrl clicks add two more: the order then goes to those three and not to the
+// barge, whether the battle runs or is paused, and whether the ships are clicked in the own ship list
+// or in the view.
+TEST_F(SelectionByList, APlainClickSelectsThatShipAlonePausedOrNot)
+{
+    RecordingCommand close("Close");
+    TShip* barge = ShipWith({dev::PulseLance});
+    TShip* foe = ShipWith({dev::PulseLance}, 2);
+    const std::vector<TShip*> picked = {One, Two, Three};
+    // Each ship drawn in the view in a rectangle of its own.
+    int column = 0;
+    for (TShip* s : {barge, One, Two, Three, foe}) {
+        s->OnScreenIn[0] = 1;
+        const float x = 250.0f + 60.0f * float(column++);
+        s->ScreenRect[0][0] = x;
+        s->ScreenRect[0][1] = 300.0f;
+        s->ScreenRect[0][2] = x + 40.0f;
+        s->ScreenRect[0][3] = 340.0f;
+    }
+    barge->SetSelected(true);
+    Screen->Activate(false);
+    ASSERT_EQ(Selected(), std::vector<int>{barge->Index}) << "the battle's start selects the barge";
+    Screen->ShowCursor();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame(0.1f);
+            Screen->mOwnShipList->mListBox->Refresh();
+        }
+    };
+    auto rowMiddle = [&](TShip* s) {
+        OwnShipRow* row = Screen->mOwnShipList->mListBox->FindShipRow(s);
+        EXPECT_NE(row, nullptr);
+        return row ? GuiPoint{row->mRect.Left + 6.0f, (row->mRect.Top + row->mRect.Bottom) / 2} : GuiPoint{};
+    };
+    auto viewMiddle = [](TShip* s) {
+        return GuiPoint{(s->ScreenRect[0][0] + s->ScreenRect[0][2]) / 2,
+                        (s->ScreenRect[0][1] + s->ScreenRect[0][3]) / 2};
+    };
+    struct Case {
+        bool Paused;
+        bool InTheList;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.Paused ? "paused, " : "running, ") + (c.InTheList ? "the list's rows" : "the view"));
+        Screen->PickObject(barge, false);
+        frames(2);
+        if ((Scene->Pause != 0) != c.Paused) {
+            Press(' ');
+            Release(' ');
+        }
+        ASSERT_EQ(Scene->Pause != 0, c.Paused);
+        frames(2);
+        for (size_t k = 0; k < picked.size(); ++k) {
+            const GuiPoint p = c.InTheList ? rowMiddle(picked[k]) : viewMiddle(picked[k]);
+            Click(p.X, p.Y, k == 0 ? 0 : GuiModCtrl);
+            frames(1);
+        }
+        EXPECT_EQ(Selected(), (std::vector<int>{One->Index, Two->Index, Three->Index}));
+        EXPECT_FALSE(barge->Selected) << "the barge is still marked selected in the battle";
+        close.mGiven.clear();
+        const GuiPoint target = viewMiddle(foe);
+        RightClick(target.X, target.Y);
+        std::vector<int> ordered;
+        for (const auto& g : close.mGiven)
+            ordered.push_back(static_cast<TShip*>(g.Unit)->Index);
+        EXPECT_EQ(ordered, (std::vector<int>{One->Index, Two->Index, Three->Index}));
+        Move(400.0f, 100.0f);
+    }
 }
 
 }  // namespace

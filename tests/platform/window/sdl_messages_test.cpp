@@ -358,6 +358,38 @@ TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
     EXPECT_EQ(SDL_GetModState() & KMOD_SHIFT, 0);
 }
 
+// A quick hand queues a plain click, a Ctrl click and a plain click again before the frame reads
+// them (SDL then counts every queued key already): each click keeps the modifiers of its own moment.
+// A modifier left held before the queue was read counts from the first message on.
+TEST_F(SdlMessages, QueuedClicksKeepTheModifiersOfTheirMoment)
+{
+    auto inject = [&](uint32_t message, uint64_t wParam) {
+        WindowMessage m;
+        m.Message = message;
+        m.WParam = wParam;
+        m.LParam = MakePointParam(40, 30);
+        source.InjectInput(m);
+    };
+    auto click = [&] {
+        inject(msg::LButtonDown, 0);
+        inject(msg::LButtonUp, 0);
+    };
+    click();
+    inject(msg::KeyDown, key::Control);
+    click();
+    inject(msg::KeyUp, key::Control);
+    click();
+    inject(msg::KeyDown, key::Shift);
+    click();
+    inject(msg::KeyUp, key::Shift);
+    std::vector<uint64_t> presses;
+    WindowMessage out;
+    while (source.Peek(out))
+        if (out.Message == msg::LButtonDown)
+            presses.push_back(out.WParam & (msg::MouseControl | msg::MouseShift));
+    EXPECT_EQ(presses, (std::vector<uint64_t>{0, msg::MouseControl, 0, msg::MouseShift}));
+}
+
 // The picture is presented stretched over the whole window, so a window point names the back-buffer
 // pixel under it: the desktop larger or smaller than the picture, a resized window, and the edges.
 TEST(PointerMapping, WindowPointsScaleToTheBackBuffersPixels)
