@@ -80,6 +80,10 @@ public:
     void EndSkipping();
 
     // ---- saved games and profiles (save/saved_games.cpp) ---------------------------------------------
+    // The profile is the running game's: its saves, automatic saves and quick save go into its folder,
+    // and its lost mission is played again from its automatic save there. Screens that only look at
+    // another profile's saves read them through the folder-taking calls below and leave it alone.
+    //
     // Selects (or with create makes, with its header file holding the difficulty) the profile folder
     // of that name under the save root, and remembers it in the settings. False when the name is not
     // a profile name, or the folder exists (create) or does not (no create), or cannot be made.
@@ -87,6 +91,18 @@ public:
     // The single battle's profile: its saves lie in the save root itself, beside the campaigns'
     // folders, where no campaign looks for its saves. The last campaign stays the one remembered.
     void SelectSingleBattleProfile();
+    // The folder of a profile's saves: the campaign's folder under the save root, or for "" the save
+    // root itself (the single battles' saves). Ends in "\".
+    std::string ProfilePath(const std::string& campaign) const;
+    // Whether the campaign's folder is there under a name a profile may have.
+    bool ProfileExists(const std::string& campaign) const;
+    // Loads a save of a profile's folder (campaign "" for the single battles') as LoadGame does; only
+    // when it loads does that profile become the running game's. A refused load changes no profile,
+    // no setting and no file.
+    bool LoadGameOf(const std::string& campaign, const char* name);
+    // Saves the game into a profile's folder as SaveGame does; only when it is written does that
+    // profile become the running game's.
+    bool SaveGameOf(const std::string& campaign, const char* name);
     // The difficulty a profile's header file holds; 1 when the file is missing, foreign or out of range.
     void ReadProfileHeader(const char* name, int32_t& difficulty);
     // Draws a frame without presenting it and keeps a 320 x 240 DXT1 copy of it for the next save.
@@ -108,6 +124,7 @@ public:
     // mission counter is 0.
     bool AutoSave(const char* name);
     void DeleteSave(const char* name);
+    void DeleteSave(const std::string& folder, const char* name);
     // Whether "<folder><name>.sav" exists (the save root or the profile folder).
     bool SaveExists(const char* name, bool root) const;
     // Logs the text and shows it to the player in a message box of the current screen.
@@ -122,8 +139,10 @@ public:
     // A save's header: its number (-1 for a "StoryDate" header), date and title. False when the file
     // cannot be opened or is no saved game.
     bool ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title);
+    bool ReadSaveInfo(const std::string& folder, const char* name, int32_t& header, double& date, std::string& title);
     // A save's thumbnail as a new texture (the caller releases it); none without one.
     DTexture* ReadSaveShot(const char* name);
+    DTexture* ReadSaveShot(const std::string& folder, const char* name);
     std::string SavePath(const char* name, bool root) const;
     // Reads a whole save file into the universe and the game state; false with the report.
     bool ReadGameFile(const std::string& path, std::string* report);
@@ -138,6 +157,7 @@ public:
     std::string ProfileFolder;
     std::string RelProfileFolder;
     bool SingleBattleProfile = false;  // the profile is the single battle's (SelectSingleBattleProfile)
+    std::string ProfileName;  // the campaign whose folder is the profile; empty for the single battle's or none
     bool Initialized = false;
     int32_t InputBlock = 0;  // frames for which window messages are ignored
     StartCommand Start;  // the command line as start-up read it
@@ -153,6 +173,11 @@ public:
     int32_t ModalDepth = 0;
     bool ModalExit = false;
     int32_t ModalResult = 0;
+
+private:
+    // SaveGame and LoadGame on the save's file (a game path).
+    bool SaveGameFile(const std::string& path);
+    bool LoadGameFile(const std::string& path, const char* name);
 };
 
 // Registers the game's briefing functions "uPlayBriefing" and "uStopBriefing" (once).

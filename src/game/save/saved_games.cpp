@@ -247,6 +247,7 @@ bool Game::SelectProfile(const char* name, bool create)
     ProfileFolder = path;
     RelProfileFolder = std::string("save\\") + name + "\\";
     SingleBattleProfile = false;
+    ProfileName = name;
     StrCopy(Settings.Misc_LastCampaignName, sizeof Settings.Misc_LastCampaignName, name);
     Settings.Save(false, false, true, false);
     return true;
@@ -258,6 +259,52 @@ void Game::SelectSingleBattleProfile()
     ProfileFolder = SaveRoot;
     RelProfileFolder = "save\\";
     SingleBattleProfile = true;
+    ProfileName.clear();
+}
+
+std::string Game::ProfilePath(const std::string& campaign) const
+{
+    return campaign.empty() ? SaveRoot : SaveRoot + campaign + "\\";
+}
+
+bool Game::ProfileExists(const std::string& campaign) const
+{
+    std::error_code ec;
+    return ValidProfileName(campaign.c_str()) &&
+           std::filesystem::is_directory(NativePath(ProfilePath(campaign).c_str()), ec);
+}
+
+bool Game::LoadGameOf(const std::string& campaign, const char* name)
+{
+    if ((!campaign.empty() && !ProfileExists(campaign)) || !ValidSaveName(name))
+        return false;
+    if (!LoadGameFile(ProfilePath(campaign) + name + ".sav", name))
+        return false;
+    if (campaign.empty())
+        SelectSingleBattleProfile();
+    else
+        SelectProfile(campaign.c_str(), false);
+    return true;
+}
+
+bool Game::SaveGameOf(const std::string& campaign, const char* name)
+{
+    if (!campaign.empty() && !ProfileExists(campaign)) {
+        ReportToPlayer("The game cannot be saved: the campaign \"" + campaign + "\" has no folder " +
+                       ProfilePath(campaign));
+        return false;
+    }
+    if (!ValidSaveName(name)) {
+        ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
+        return false;
+    }
+    if (!SaveGameFile(ProfilePath(campaign) + name + ".sav"))
+        return false;
+    if (campaign.empty())
+        SelectSingleBattleProfile();
+    else
+        SelectProfile(campaign.c_str(), false);
+    return true;
 }
 
 void Game::ReadProfileHeader(const char* name, int32_t& difficulty)
@@ -307,14 +354,18 @@ void Game::TakeMiniShot()
 
 bool Game::SaveGame(const char* name, bool toRoot)
 {
-    auto* state = dynamic_cast<GVSpace*>(State);
-    if (!state || !TheUniverse)
-        return false;
     if (!ValidSaveName(name)) {
         ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
         return false;
     }
-    const std::string path = SavePath(name, toRoot);
+    return SaveGameFile(SavePath(name, toRoot));
+}
+
+bool Game::SaveGameFile(const std::string& path)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    if (!state || !TheUniverse)
+        return false;
     // Whether a save of that name is there to be kept when this one cannot be written.
     std::error_code ec;
     const bool existed = std::filesystem::is_regular_file(NativePath(path.c_str()), ec);
@@ -377,12 +428,14 @@ bool Game::ReadGameFile(InFile& opened, std::string* report)
 
 bool Game::LoadGame(const char* name, bool fromRoot)
 {
+    return ValidSaveName(name) && LoadGameFile(SavePath(name, fromRoot), name);
+}
+
+bool Game::LoadGameFile(const std::string& path, const char* name)
+{
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
         return false;
-    if (!ValidSaveName(name))
-        return false;
-    const std::string path = SavePath(name, fromRoot);
     {
         std::unique_ptr<InFile> probe = OpenSave(path, 64);
         if (!probe)
@@ -529,21 +582,28 @@ void Game::ShowPendingReport()
             common->ShowMessageBox(text.c_str(), 0);
 }
 
-void Game::DeleteSave(const char* name)
+void Game::DeleteSave(const char* name) { DeleteSave(ProfileFolder, name); }
+
+void Game::DeleteSave(const std::string& folder, const char* name)
 {
     if (!ValidSaveName(name))
         return;
     std::error_code ec;
-    std::filesystem::remove(NativePath(SavePath(name, false).c_str()), ec);
+    std::filesystem::remove(NativePath((folder + name + ".sav").c_str()), ec);
     if (DS)
         DS->ResetTiming = true;
 }
 
 bool Game::ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title)
 {
+    return ReadSaveInfo(ProfileFolder, name, header, date, title);
+}
+
+bool Game::ReadSaveInfo(const std::string& folder, const char* name, int32_t& header, double& date, std::string& title)
+{
     if (!ValidSaveName(name))
         return false;
-    std::unique_ptr<InFile> file = OpenSave(SavePath(name, false), 100);
+    std::unique_ptr<InFile> file = OpenSave(folder + name + ".sav", 100);
     if (!file)
         return false;
     std::string dateText, titleId;
@@ -570,11 +630,13 @@ bool Game::ReadSaveInfo(const char* name, int32_t& header, double& date, std::st
     return true;
 }
 
-DTexture* Game::ReadSaveShot(const char* name)
+DTexture* Game::ReadSaveShot(const char* name) { return ReadSaveShot(ProfileFolder, name); }
+
+DTexture* Game::ReadSaveShot(const std::string& folder, const char* name)
 {
     if (!ValidSaveName(name) || !DS)
         return nullptr;
-    std::unique_ptr<InFile> file = OpenSave(SavePath(name, false), 150000);
+    std::unique_ptr<InFile> file = OpenSave(folder + name + ".sav", 150000);
     if (!file)
         return nullptr;
     int32_t header = 0;

@@ -55,10 +55,10 @@ bool SingleBattleRunning()
     return story && !story->InCampaign() && (!story->StandaloneScene.empty() || !story->Log.empty());
 }
 
-// The save's file in the current profile folder on disk.
-std::filesystem::path SaveFile(const std::string& name)
+// The save's file in the folder on disk.
+std::filesystem::path SaveFile(const std::string& folder, const std::string& name)
 {
-    return std::filesystem::path(NativePath(TheGame ? TheGame->SavePath(name.c_str(), false).c_str() : ""));
+    return std::filesystem::path(NativePath((folder + name + ".sav").c_str()));
 }
 
 }  // namespace
@@ -287,31 +287,41 @@ void GSLoadSave::Activate(bool animate)
     GSMenuBase::Activate(animate);
     if (mName)
         mName->SetFocus();
-    mStartingCampaign = Settings.Misc_LastCampaignName;
-    mStartingSingleBattle = TheGame && TheGame->SingleBattleProfile;
+}
+
+std::string GSLoadSave::Campaign() const { return mCampaign && !mCampaign->mSingleBattle ? mCampaign->mFolder : ""; }
+
+std::string GSLoadSave::Folder() const
+{
+    return mCampaign && !mCampaign->IsPlaceholder() && TheGame ? TheGame->ProfilePath(Campaign()) : "";
 }
 
 void GSLoadSave::FillCampaigns()
 {
     mCampaigns->Clear();
     mCampaign = nullptr;
-    // A single battle is saved among the single battle's saves only; the load screen lists them
-    // after the campaigns, and opens on them while the single battle's profile is the current one.
-    if (!Loading() && SingleBattleRunning()) {
+    // The save screen offers the running game's own profile only: the single battle's saves for a
+    // battle started on its own and for a game loaded from among them, else the running game's
+    // campaign (before any is chosen, the one played last). The load screen lists every campaign, then
+    // the single battle's saves, and opens on the running game's.
+    const bool single = TheGame && TheGame->SingleBattleProfile;
+    if (!Loading() && (single || SingleBattleRunning())) {
         auto* row = CampaignListItem::SingleBattle(this);
         mCampaigns->AddItem(row);
         SelectCampaign(row);
         return;
     }
-    CampaignListItem* remembered = nullptr;
+    const bool running = TheGame && !TheGame->ProfileName.empty();
+    CampaignListItem* own = nullptr;
     for (const CampaignFolder& folder : ListCampaignFolders()) {
-        const bool current = SameName(folder.Name, Settings.Misc_LastCampaignName);
+        const bool current =
+            running ? folder.Name == TheGame->ProfileName : SameName(folder.Name, Settings.Misc_LastCampaignName);
         if (!Loading() && !current)
             continue;
         auto* item = new CampaignListItem(this, folder.Name.c_str(), folder.Difficulty);
         mCampaigns->AddItem(item);
-        if (current && !remembered)
-            remembered = item;
+        if (current && !own)
+            own = item;
     }
     if (!Loading()) {
         if (mCampaigns->Count() == 0) {
@@ -319,28 +329,25 @@ void GSLoadSave::FillCampaigns()
             mCampaigns->AddItem(new CampaignListItem(this, "", 0));
             return;
         }
-        SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
+        SelectCampaign(own ? own : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
         return;
     }
     const bool campaigns = mCampaigns->Count() > 0;
     if (!campaigns)
         mCampaigns->AddItem(new CampaignListItem(this, "", 0));
-    auto* single = CampaignListItem::SingleBattle(this);
-    mCampaigns->AddItem(single);
-    if (!campaigns || (TheGame && TheGame->SingleBattleProfile))
-        remembered = single;
-    SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
+    auto* singleRow = CampaignListItem::SingleBattle(this);
+    mCampaigns->AddItem(singleRow);
+    if (!campaigns || single)
+        own = singleRow;
+    SelectCampaign(own ? own : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
 }
 
 void GSLoadSave::SelectCampaign(CampaignListItem* item)
 {
     if (!item || item == mCampaign || item->IsPlaceholder())
         return;
-    if (item->mSingleBattle) {
-        if (TheGame)
-            TheGame->SelectSingleBattleProfile();
-    } else if (TheGame && !TheGame->SelectProfile(item->mFolder.c_str(), false)) {
-        // The folder went meanwhile: the list is read again from the disk.
+    if (!item->mSingleBattle && TheGame && !TheGame->ProfileExists(item->mFolder)) {
+        // The folder went meanwhile, or its name is none a campaign may have.
         ShowSaveMessage("ccacap_ErrCantOpenCampaign");
         return;
     }
@@ -362,9 +369,10 @@ void GSLoadSave::ListSaves()
         TheGame->ShowLoading(true);
     mSaves->Clear();
     mSave = nullptr;
-    if (TheGame && !TheGame->ProfileFolder.empty()) {
+    const std::string shown = Folder();
+    if (TheGame && !shown.empty()) {
         std::error_code ec;
-        const std::filesystem::path folder(NativePath(TheGame->ProfileFolder.c_str()));
+        const std::filesystem::path folder(NativePath(shown.c_str()));
         int number = 0;
         for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code kind;
@@ -390,7 +398,7 @@ void GSLoadSave::ListSaves()
             int32_t header = 0;
             double when = 0;
             std::string title;
-            TheGame->ReadSaveInfo(name.c_str(), header, when, title);
+            TheGame->ReadSaveInfo(shown, name.c_str(), header, when, title);
             const uint64_t stamp = uint64_t(written.time_since_epoch().count());
             mSaves->AddItem(new SaveListItem(this, name, title, date, ++number, stamp));
         }
@@ -425,7 +433,7 @@ void GSLoadSave::SelectSave(SaveListItem* item)
     if (!item || item->IsPlaceholder())
         return;
     ForgetShot();
-    mShot = TheGame ? TheGame->ReadSaveShot(item->mFile.c_str()) : nullptr;
+    mShot = TheGame ? TheGame->ReadSaveShot(Folder(), item->mFile.c_str()) : nullptr;
     if (!mShot)
         mShot = mAutoPicture;
     SaveListItem* previous = mSave;
@@ -501,11 +509,13 @@ void GSLoadSave::Confirm()
         if (!mSave)
             return;
         const std::string name = mSave->mFile;
+        const std::string campaign = Campaign();
         CloseDialog();
         const GuiWatch self = Watch();
-        // A save that cannot be read is refused and the game stays as it was; the game tells the
-        // player why, unless the file could not even be opened.
-        if (!TheGame->LoadGame(name.c_str(), false) && self.Alive() && !std::filesystem::exists(SaveFile(name)))
+        // A save that cannot be read is refused, and the game stays as it was with its own profile;
+        // the game tells the player why, and where the file could not even be opened, the screen does.
+        TheGame->LastReport.clear();
+        if (!TheGame->LoadGameOf(campaign, name.c_str()) && self.Alive() && TheGame->LastReport.empty())
             ShowSaveMessage("lscap_ErrLoadFailed");
         return;
     }
@@ -525,8 +535,10 @@ void GSLoadSave::Confirm()
             break;
         }
     }
-    // A failed save keeps the previous file and is told by the game; the screen stays open.
-    if (!TheGame->SaveGame(name.c_str(), false)) {
+    // A failed save keeps the previous file and is told by the game; the screen stays open. A save
+    // written makes the row's profile the running game's (it is the running game's own but before
+    // any campaign was chosen, or for a single battle loaded from a campaign's folder).
+    if (!TheGame->SaveGameOf(Campaign(), name.c_str())) {
         ListSaves();
         return;
     }
@@ -537,13 +549,7 @@ void GSLoadSave::Confirm()
 
 void GSLoadSave::Cancel()
 {
-    const GuiWatch self = Watch();
-    const bool single = mCampaign && mCampaign->mSingleBattle;
-    if (!mStartingCampaign.empty() && TheGame && (!mCampaign || !SameName(mCampaign->mFolder, mStartingCampaign)))
-        TheGame->SelectProfile(mStartingCampaign.c_str(), false);
-    if (mStartingSingleBattle && TheGame && (!single || !TheGame->SingleBattleProfile))
-        TheGame->SelectSingleBattleProfile();
-    if (self.Alive() && TheGameState)
+    if (TheGameState)
         TheGameState->PopMode();
 }
 
@@ -554,8 +560,8 @@ void GSLoadSave::DeleteSave()
     const std::string name = mSave->mFile;
     // The automatic save of the mission being played is what restarting it loads.
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
-    if (story && story->ActMission[1] != 0 && mCampaign &&
-        SameName(mCampaign->mFolder, Settings.Misc_LastCampaignName)) {
+    const std::string folder = Folder();
+    if (story && story->ActMission[1] != 0 && !folder.empty() && folder == TheGame->ProfileFolder) {
         char running[32];
         std::snprintf(running, sizeof running, "__auto_%d%d", int(story->ActMission[0]), int(story->ActMission[1]));
         if (SameName(name, running)) {
@@ -565,9 +571,9 @@ void GSLoadSave::DeleteSave()
     }
     if (AskPlayer(TextTable.Find("lscap_ConfirmDelete"), MessageBoxWnd::SetYesNo) != MsgBoxYes)
         return;
-    TheGame->DeleteSave(name.c_str());
+    TheGame->DeleteSave(folder, name.c_str());
     std::error_code ec;
-    if (std::filesystem::exists(SaveFile(name), ec)) {
+    if (std::filesystem::exists(SaveFile(folder, name), ec)) {
         ShowSaveMessage("lscap_ErrDeleteFailed");
         return;
     }

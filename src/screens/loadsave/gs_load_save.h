@@ -1,14 +1,17 @@
 #pragma once
 // GSLoadSave ("GSLoadSave"): the screen that loads (game mode 21) and saves (mode 22) games of the
 // campaign. A menu screen with OK, Cancel and Delete; on the right the campaign folders (all of them
-// and the single battle's saves when loading, only the current one when saving, or the single
-// battle's when a battle started on its own runs) and below them the picture of the chosen save; on
-// the left the saves of the chosen campaign, the player's own newest first, then the automatic saves
-// by name (automatic saves only when loading), and, when saving, the name to save under.
+// and the single battle's saves when loading; when saving only the running game's own: its campaign,
+// or the single battle's saves for a battle started on its own or a game loaded from among them) and
+// below them the picture of the chosen save; on the left the saves of the chosen campaign, the
+// player's own newest first, then the automatic saves by name (automatic saves only when loading),
+// and, when saving, the name to save under.
 //
-// Browsing campaigns while loading makes each the current profile at once; Cancel goes back to the
-// campaign current when the screen opened. Every step that writes or deletes tells the player when it
-// fails, and leaves the list as the disk has it.
+// The screen only looks at the folders it lists: browsing a campaign, a load that is refused and Cancel
+// leave the running game's profile, the last campaign remembered and every file as they were. Only a
+// game that loads, or a save the player confirms, makes the row's profile the running game's. The save
+// screen offers the running game's own profile. Every step that writes or deletes tells the player
+// when it fails, and leaves the list as the disk has it.
 #include <cstdint>
 #include <string>
 
@@ -88,12 +91,14 @@ public:
     // only blanks, not beginning with "_".
     bool NameAccepted() const;
     bool Loading() const { return mMode == 1; }
+    // The chosen row's profile as the game names it: the campaign, or "" for the single battles' saves.
+    std::string Campaign() const;
+    // The chosen row's folder (a game path); "" without a row.
+    std::string Folder() const;
 
     uint8_t mMode = 1;
     CampaignListItem* mCampaign = nullptr;
     SaveListItem* mSave = nullptr;
-    std::string mStartingCampaign;
-    bool mStartingSingleBattle = false;  // the single battle's profile was the current one at the opening
     GuiValueEditor* mName = nullptr;
     GuiList* mCampaigns = nullptr;
     GuiScrollBar* mCampaignsBar = nullptr;

@@ -119,6 +119,19 @@ std::string ShownName(const std::string& name, size_t length)
     return shown;
 }
 
+bool ReadsLikeSingleBattles(const std::string& name)
+{
+    auto letters = [](const std::string& text) {
+        std::string kept;
+        for (const char c : text)
+            if (c != ' ' && c != '_')
+                kept += char(std::tolower(static_cast<unsigned char>(c)));
+        return kept;
+    };
+    const std::string row = letters(TextTable.Find("lscap_SingleBattle"));
+    return !row.empty() && letters(name) == row;
+}
+
 std::vector<CampaignFolder> ListCampaignFolders()
 {
     std::vector<CampaignFolder> folders;
@@ -364,6 +377,12 @@ bool StartCampaignPopup::CreateCampaign()
         mName->SetFocus();
         return false;
     }
+    // The load screen could not tell such a campaign's row from the single battle's saves.
+    if (ReadsLikeSingleBattles(name)) {
+        ShowCampaignMessage("scacap_ErrCampaignNameSingle");
+        mName->SetFocus();
+        return false;
+    }
     if (SaveFolderHolds(name)) {
         ShowCampaignMessage("scacap_ErrCampaignAlreadyExists");
         return false;
@@ -518,38 +537,50 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     // A save of a battle started on its own (one written into the campaign's folder by an older
     // version) is no game of the campaign: it is passed over like a save that cannot be loaded, and
     // the new game is made again for the next one.
-    std::vector<std::string> refused;
+    struct Passed {
+        std::string Text;  // why, as a sentence
+        bool Battle;  // a single battle's save, else one that cannot be loaded
+    };
+    std::vector<Passed> passed;
     std::string from;
     for (const std::string& name : saves) {
         TheGame->LastReport.clear();
         if (!TheGame->LoadGame(name.c_str(), false)) {
-            refused.push_back(TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened."
-                                                          : TheGame->LastReport);
+            passed.push_back({TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened."
+                                                          : TheGame->LastReport,
+                              false});
             continue;
         }
         if (TheUniverse && TheUniverse->Story && TheUniverse->Story->InCampaign()) {
             from = name;
             break;
         }
-        refused.push_back("The saved game \"" + name + "\" is a single battle's, not a game of the campaign.");
+        passed.push_back({"The saved game \"" + name + "\" is a single battle's, not a game of the campaign.", true});
         TheGame->SetDifficulty(difficulty);  // the battle's save set its own
         if (!TheGame->NewGame())
             return false;
     }
     if (from.empty())
         DebugConsole::Execute("uStartMission(1,1)");
-    if (!refused.empty()) {
-        // One message for them all, on the screen the campaign goes on in: the first few by name, the
-        // rest counted.
-        std::string text = from.empty() ? std::string("The campaign begins again at its first mission;")
-                                        : "The campaign goes on from the saved game \"" + from + "\";";
-        text += refused.size() == 1 ? " this save cannot be loaded.\n" : " these saves cannot be loaded.\n";
-        const size_t named = std::min(refused.size(), MaxRefusalsNamed);
-        for (size_t i = 0; i < named; ++i)
-            text += refused[i] + "\n";
-        if (const size_t more = refused.size() - named; more > 0)
-            text += "And " + std::to_string(more) + " more saved " + (more == 1 ? "game" : "games") +
+    if (!passed.empty()) {
+        // One message for them all, on the screen the campaign goes on in: where the campaign goes on
+        // from, then the first few passed over by name, the rest counted by kind.
+        std::string text = from.empty() ? std::string("The campaign begins again at its first mission.")
+                                        : "The campaign goes on from the saved game \"" + from + "\".";
+        text += passed.size() == 1 ? " One saved game is passed over:\n"
+                                   : " " + std::to_string(passed.size()) + " saved games are passed over:\n";
+        size_t unloadable = 0, battles = 0;  // those not named
+        for (size_t i = 0; i < passed.size(); ++i)
+            if (i < MaxRefusalsNamed)
+                text += passed[i].Text + "\n";
+            else
+                ++(passed[i].Battle ? battles : unloadable);
+        if (unloadable > 0)
+            text += "And " + std::to_string(unloadable) + " more saved " + (unloadable == 1 ? "game" : "games") +
                     " that cannot be loaded.\n";
+        if (battles > 0)
+            text += "And " + std::to_string(battles) + " more saved " + (battles == 1 ? "game" : "games") +
+                    " of single battles.\n";
         TheGame->Report(text);
     }
     return true;

@@ -49,6 +49,9 @@ bool SaveFolderHolds(const std::string& name);
 bool SameName(const std::string& a, const std::string& b);
 // The name cut to length characters followed by "..." when it is longer, upper-cased.
 std::string ShownName(const std::string& name, size_t length);
+// Whether a campaign of that name would read like the load screen's row of the single battle's saves:
+// the same letters, letter case, blanks and underscores ignored.
+bool ReadsLikeSingleBattles(const std::string& name);
 
 // A campaign folder of a list; difficulty 0 is the placeholder of an empty list.
 class CampaignListItem : public GuiListItem {

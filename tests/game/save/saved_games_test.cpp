@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -624,6 +625,70 @@ TEST_F(SavedGames, AProfileUnderADeepDataFolderKeepsItsWholePath)
     EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
     for (const auto& entry : fs::directory_iterator(SaveFolder()))
         EXPECT_TRUE(entry.is_directory()) << "nothing lands beside the profile: " << entry.path();
+}
+
+// A save of another profile's folder (another campaign's, or the single battle's in the save folder
+// itself) is loaded or written without that profile becoming the running game's until it has loaded
+// or been written: a refused load or save leaves the running profile, the campaign remembered and
+// every file as they were.
+TEST_F(SavedGames, AnotherProfilesSaveSwitchesToItOnlyWhenItLoadsOrIsWritten)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Other", true));
+    ASSERT_TRUE(game->SelectProfile("Home", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    ASSERT_TRUE(game->SaveGame("good", false));
+    const std::string good = ReadAll(SaveFolder() / "Home" / "good.sav");
+    std::ofstream(SaveFolder() / "Other" / "good.sav", std::ios::binary) << good;
+    std::ofstream(SaveFolder() / "Other" / "bad.sav", std::ios::binary) << "Header 1 \"2112.01.01.\" \"\"\nRACE 99\n";
+    std::ofstream(SaveFolder() / "Other" / "empty.sav", std::ios::binary) << "";
+    std::ofstream(SaveFolder() / "single.sav", std::ios::binary) << good;
+    auto files = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(SaveFolder()))
+            if (entry.is_regular_file())
+                all[entry.path().string()] = ReadAll(entry.path());
+        return all;
+    };
+    const auto before = files();
+    const std::string home = game->SaveRoot + "Home\\";
+    TheUniverse->Story->SetDifficultyLevel(3);
+    const std::pair<const char*, const char*> refused[] = {
+        {"Other", "bad"}, {"Other", "empty"},          {"Other", "missing"}, {"Gone", "good"},
+        {"..", "good"},   {"Home\\..\\Other", "good"}, {"", "bad"},          {"Other", "../single"},
+    };
+    for (const auto& [campaign, name] : refused) {
+        SCOPED_TRACE(std::string(campaign) + " / " + name);
+        EXPECT_FALSE(game->LoadGameOf(campaign, name));
+        EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 3) << "the running game stays";
+        EXPECT_EQ(game->ProfileFolder, home);
+        EXPECT_FALSE(game->SingleBattleProfile);
+        EXPECT_STREQ(Settings.Misc_LastCampaignName, "Home");
+    }
+    for (const auto& [campaign, name] :
+         {std::pair{"Gone", "new"}, std::pair{"..", "new"}, std::pair{"Other", "_x/y"}}) {
+        SCOPED_TRACE(std::string(campaign) + " / " + name);
+        EXPECT_FALSE(game->SaveGameOf(campaign, name));
+        EXPECT_EQ(game->ProfileFolder, home);
+        EXPECT_STREQ(Settings.Misc_LastCampaignName, "Home");
+    }
+    EXPECT_TRUE(files() == before) << "no file added, changed or removed";
+
+    // Loaded: the profile it came from is the running game's; the single battle's keeps the campaign
+    // remembered. Written: the same.
+    ASSERT_TRUE(game->LoadGameOf("Other", "good"));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+    EXPECT_EQ(game->ProfileFolder, game->SaveRoot + "Other\\");
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Other");
+    ASSERT_TRUE(game->LoadGameOf("", "single"));
+    EXPECT_EQ(game->ProfileFolder, game->SaveRoot);
+    EXPECT_TRUE(game->SingleBattleProfile);
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Other");
+    ASSERT_TRUE(game->SaveGameOf("Home", "back"));
+    EXPECT_TRUE(fs::exists(SaveFolder() / "Home" / "back.sav"));
+    EXPECT_EQ(game->ProfileFolder, home);
+    EXPECT_FALSE(game->SingleBattleProfile);
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Home");
 }
 
 TEST_F(SavedGames, OpeningAProfileRemovesWhatAKilledSaveLeftBehind)

@@ -1,7 +1,7 @@
 // The load/save screen on the running game (the data pack, the offscreen device): a game saved under a
 // typed name loads back into the same state; overwriting and deleting ask first; a damaged save is
-// listed and refused when loaded, the game left as it was; the campaigns are browsed and Cancel goes
-// back to the one current before; saves are ordered newest first, automatic saves after them by name.
+// listed and refused when loaded, the game left as it was; the campaigns are browsed without any
+// becoming the running game's; saves are ordered newest first, automatic saves after them by name.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -271,7 +271,7 @@ TEST_F(LoadSave, ASaveWithATornThumbnailIsListedWithAPictureAndLoads)
     }
 }
 
-TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
+TEST_F(LoadSave, CampaignsAreBrowsedWithoutSwitchingTheRunningGamesProfile)
 {
     ASSERT_TRUE(game->SelectProfile("Beta", true));
     ASSERT_TRUE(game->SelectProfile("alpha", true));
@@ -295,15 +295,18 @@ TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
     EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mShown, automatic);
     EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mFile, "__auto_110");
 
-    // Another campaign becomes the current one at once; Escape goes back.
+    // Another campaign's saves are shown; the running game's profile and the campaign remembered stay
+    // alpha while it is browsed and after Escape.
     auto* beta = static_cast<CampaignListItem*>(s->mCampaigns->Item(1));
     EXPECT_EQ(beta->mFolder, "Beta");
     beta->OnPress(GuiButtonLeft, 0);
     EXPECT_EQ(s->mCampaign, beta);
-    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Beta");
     EXPECT_EQ(Listed(s), std::vector<std::string>{""});
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "alpha");
+    EXPECT_EQ(game->ProfileFolder, game->SaveRoot + "alpha\\");
     EXPECT_TRUE(s->OnPress({}, 27, 0));
     EXPECT_STREQ(Settings.Misc_LastCampaignName, "alpha");
+    EXPECT_EQ(game->ProfileFolder, game->SaveRoot + "alpha\\");
     EXPECT_EQ(State->Mode, ModeMainMenu);
 
     // The save screen lists only the current campaign, without its automatic saves.
