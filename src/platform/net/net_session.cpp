@@ -412,9 +412,6 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
     if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
         return true;
     const bool ownOnly = addressFull || !inBudget;
-    std::map<uint32_t, double> left;
-    for (const auto& [address, count] : perAddress)
-        left[address] = Connects.Left(address, now);
     size_t victim = SIZE_MAX;
     for (size_t i : waiting) {
         const ENetPeer& p = Host->peers[i];
@@ -429,8 +426,9 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
         if (mine != theirs) {
             if (mine > theirs)
                 victim = i;
-        } else if (left[a] != left[b]) {
-            if (left[a] < left[b])
+        } else if (a != b) {
+            const double mineLeft = Connects.Left(a, now), theirsLeft = Connects.Left(b, now);
+            if (mineLeft < theirsLeft || (mineLeft == theirsLeft && Clocks[i].Since < Clocks[victim].Since))
                 victim = i;
         } else if (Clocks[i].Since < Clocks[victim].Since) {
             victim = i;

@@ -18,8 +18,10 @@ bool SourceBudget::Take(uint32_t source, Clock::time_point now)
         if (Sources.size() >= MaxSources)
             for (auto s = Sources.begin(); s != Sources.end();)
                 s = Refilled(s->second, now) >= Burst ? Sources.erase(s) : std::next(s);
+        // Still that full (sources by the thousand at once, forged ones among them): a fresh start
+        // for all rather than none for a new one.
         if (Sources.size() >= MaxSources)
-            return false;
+            Sources.clear();
         it = Sources.emplace(source, Bucket{Burst, now}).first;
     }
     Bucket& b = it->second;

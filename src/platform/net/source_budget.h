@@ -2,8 +2,9 @@
 // A budget per source address (IPv4, network order): a burst, then a rate a second, as a token bucket
 // refilled on the time things arrive. The session uses it for what strangers may ask of it before
 // they are players (enumeration answers, challenge tokens, new connections). The table of sources
-// is bounded: once it holds MaxSources, sources whose bucket is full again are forgotten, and while
-// it stays that full a new source gets nothing.
+// is bounded: once it holds MaxSources, sources whose bucket is full again are forgotten, and a table
+// still that full is emptied (requests from forged addresses by the thousand must not leave a new
+// honest source without answers; they cost an answer each, never more than their bytes).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

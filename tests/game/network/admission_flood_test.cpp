@@ -6,6 +6,7 @@
 // nothing that keeps him out.
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -155,10 +156,12 @@ TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddre
     auto server = StartServer(true);
     ulvax::test::SilentFlood flood(server->Net.Port(), 40, 30);
     ASSERT_EQ(flood.Addresses(), 30u);
+    size_t connected = 0;  // the most connections of the flood that were up at once
     Pump(
         {server.get()},
         [&] {
             flood.Churn();
+            connected = std::max(connected, flood.Connected());
             return false;
         },
         50);
@@ -172,9 +175,11 @@ TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddre
             return HoldsNamedSlot(*a, "Honest");
         },
         100));
-    // The flood was real: connections made all along, and connected ones among them.
+    // The flood was real: connections made all along, and connected ones among them (while each
+    // address had its burst of new connects: past it, an address's connects only take each other's
+    // places, and mostly before their handshakes end).
     EXPECT_GE(flood.Made(), 30u * 50u);
-    EXPECT_GE(flood.Connected(), 30u);
+    EXPECT_GE(connected, 30u);
 }
 
 // A player whose program vanished without a goodbye comes back at once with the same identifier from

@@ -13,6 +13,7 @@
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
+#include "platform/net/source_budget.h"
 #include "session_fixture.h"
 #include "support/raw_challenge.h"
 
@@ -284,4 +285,25 @@ TEST(Session, WhatIsQueuedForOnePeerIsBounded)
     const std::string line = "still served";
     EXPECT_TRUE(s.Host.SendTo(honest.OwnPlayer(), Bytes(line), line.size(), true));
     EXPECT_TRUE(honestLog.WaitFor([&] { return !honestLog.Received.empty() && honestLog.Received.back() == line; }));
+}
+
+// A source's budget: its burst, then its rate, and no other source's use costs it anything. Sources by
+// the thousand (forged ones among them) never leave a new source without its burst.
+TEST(SourceBudget, ABurstThenTheRateForEachSourceAndRoomForNewOnes)
+{
+    SourceBudget budget(4.0, 3.0);
+    const auto t0 = SourceBudget::Clock::now();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(budget.Take(1, t0)) << i;
+    EXPECT_FALSE(budget.Take(1, t0));
+    EXPECT_TRUE(budget.Take(2, t0)) << "another source";
+    EXPECT_LT(budget.Left(1, t0), 1.0);
+    EXPECT_EQ(budget.Left(99, t0), 3.0);
+    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(200)));  // 0.8 refilled
+    EXPECT_TRUE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
+    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
+
+    for (uint32_t s = 1000; s < 1000 + 3 * SourceBudget::MaxSources; ++s)
+        budget.Take(s, t0 + std::chrono::seconds(1));
+    EXPECT_TRUE(budget.Take(7, t0 + std::chrono::seconds(1))) << "a new source after thousands";
 }
