@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     setenv("ULVAX_BINARY_DIR", ULVAX_DEFAULT_BINARY_DIR, 0);
     // Saved games and profiles go to a folder of the build, never into the user's own data folder.
     setenv("XDG_DATA_HOME", ULVAX_DEFAULT_BINARY_DIR "/test-tmp/data-home", 0);
+    // So do the settings a case writes without naming a file (the player's key drawn on first use).
+    setenv("XDG_CONFIG_HOME", ULVAX_DEFAULT_BINARY_DIR "/test-tmp/config-home", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

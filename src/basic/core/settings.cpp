@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "basic/core/log.h"
+#include "platform/system/random_bytes.h"
 #include "platform/system/settings_store.h"
 
 const uint8_t ZeroSoundDriver[16] = {};
@@ -102,6 +105,7 @@ const Value Values[] = {
     V(Multiplay_VoiceEnabled, Multiplay, Int, 0, 1),
     V(Multiplay_DirectIP, Multiplay, Text, 0, 0),
     V(Multiplay_DirectPort, Multiplay, Int, 0, 65535),
+    V(Multiplay_PlayerKey, Multiplay, Guid, 0, 0),
     V(Misc_AppFolder, Misc, Text, 0, 0),
     V(Misc_Language, Misc, Int, 0, 8),
     V(Misc_SpeechLanguage, Misc, Int, 0, 8),
@@ -115,7 +119,7 @@ const Value Values[] = {
 };
 #undef V
 
-static_assert(sizeof(Values) / sizeof(Values[0]) == 43, "the settings record has 43 values");
+static_assert(sizeof(Values) / sizeof(Values[0]) == 44, "the settings record has 44 values");
 
 std::mutex g_pathMutex;
 std::string g_explicitPath;
@@ -271,6 +275,31 @@ bool SettingsRecord::Save(bool display, bool sound, bool misc, bool multiplay)
         return false;
     }
     return true;
+}
+
+const uint8_t* SettingsRecord::PlayerKey()
+{
+    static const uint8_t none[sizeof Multiplay_PlayerKey] = {};
+    if (std::memcmp(Multiplay_PlayerKey, none, sizeof none) != 0)
+        return Multiplay_PlayerKey;
+    uint8_t key[sizeof Multiplay_PlayerKey];
+    do {
+        if (!platform::RandomBytes(key, sizeof key)) {
+            // Without the system's source the key is at least not one another machine would draw.
+            std::random_device random;
+            for (uint8_t& b : key)
+                b = uint8_t(random());
+        }
+    } while (std::memcmp(key, none, sizeof none) == 0);
+    std::memcpy(Multiplay_PlayerKey, key, sizeof key);
+    const std::string path = SettingsPath();
+    platform::SettingsStore store;
+    store.Load(path);
+    store.SetBinary("Multiplay_PlayerKey", key, sizeof key);
+    std::string error;
+    if (!store.Save(path, &error))
+        LogPrint("Settings: cannot save the player's key in %s (%s)", path.c_str(), error.c_str());
+    return Multiplay_PlayerKey;
 }
 
 void SettingsRecord::ResetDisplayGroup()

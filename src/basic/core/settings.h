@@ -45,6 +45,9 @@ struct SettingsRecord {
     int32_t Multiplay_VoiceEnabled;
     char Multiplay_DirectIP[52];
     int32_t Multiplay_DirectPort;
+    // The player's secret key, drawn at random when first needed (PlayerKey); all zero = none yet.
+    // Never sent: the identifiers a game sends are keyed hashes of it.
+    uint8_t Multiplay_PlayerKey[16];
     // Miscellaneous group.
     char Misc_AppFolder[260];
     int32_t Misc_Language;  // text language (selects the code page)
@@ -64,6 +67,11 @@ struct SettingsRecord {
     // Writes the chosen groups (the other values in the file stay as they are), atomically. False when
     // the file cannot be written; the failure is logged.
     bool Save(bool display, bool sound, bool misc, bool multiplay);
+
+    // The player's key: the one in the record, else one drawn from the system's random source,
+    // kept in the record and written to the settings file at once (that value alone). A key that
+    // cannot be written stays for this run (the next save of the multiplayer group writes it).
+    const uint8_t* PlayerKey();
 
     // Resets one group to the defaults in memory (start-up does this for the display group in
     // dedicated mode).

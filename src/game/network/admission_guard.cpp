@@ -6,13 +6,13 @@
 
 namespace {
 
-// Identifiers are compared in any case, as the admission compares them.
-std::string Folded(const std::string& identifier)
+// An identifier from a host: identifiers are compared in any case, as the admission compares them.
+std::string IdentifierFrom(const std::string& identifier, const std::string& host)
 {
-    std::string folded = identifier;
-    for (char& c : folded)
+    std::string key = identifier;
+    for (char& c : key)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
+    return key + '\n' + host;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void AdmissionGuard::Dropped(const std::string& host, const std::string& identif
     Prune(DroppedIdentifiers, over);
     DroppedHosts[host] = now + DroppedAddressSeconds;
     if (!identifier.empty())
-        DroppedIdentifiers[Folded(identifier)] = now + DroppedIdentifierSeconds;
+        DroppedIdentifiers[IdentifierFrom(identifier, host)] = now + DroppedIdentifierSeconds;
 }
 
 AdmissionGuard::Refusal AdmissionGuard::Check(const std::string& host, const std::string& identifier, double now)
@@ -59,7 +59,7 @@ AdmissionGuard::Refusal AdmissionGuard::Check(const std::string& host, const std
         const auto it = table.find(key);
         return it != table.end() && now < it->second;
     };
-    if (cooling(DroppedIdentifiers, Folded(identifier)) || cooling(DroppedHosts, host))
+    if (cooling(DroppedIdentifiers, IdentifierFrom(identifier, host)) || cooling(DroppedHosts, host))
         return Refusal::CoolingDown;
     const auto tries = Passwords.find(host);
     if (tries != Passwords.end() && TriesLeft(tries->second, now) < 1.0)

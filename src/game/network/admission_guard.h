@@ -3,8 +3,10 @@
 // peer repeats: wrong passwords slow an address down (a few tries at once, then one every
 // PasswordRetrySeconds), and a player dropped for his messages (malformed ones or a sustained excess
 // over a budget) cannot come straight back with fresh budgets: his identifier waits
-// DroppedIdentifierSeconds from any address, and his address DroppedAddressSeconds under any
-// identifier. Times are seconds on the session's receive clock. Any thread.
+// DroppedIdentifierSeconds from the address he was dropped from, and that address
+// DroppedAddressSeconds under any identifier. A drop never costs the identifier anything from
+// another address: whoever claimed it there (an identifier is only what a connect says) cannot
+// keep its owner out. Times are seconds on the session's receive clock. Any thread.
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -45,5 +47,6 @@ private:
 
     std::mutex Lock;
     std::map<std::string, Tries> Passwords;  // by host
-    std::map<std::string, double> DroppedHosts, DroppedIdentifiers;  // until when
+    std::map<std::string, double> DroppedHosts;  // until when, by host
+    std::map<std::string, double> DroppedIdentifiers;  // until when, by identifier and host
 };

@@ -1,5 +1,7 @@
 #include "game/network/master_client.h"
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "game/network/host_info.h"
 #include "game/network/net_message.h"
 #include "game/network/server.h"
+#include "platform/net/net_challenge.h"
 
 // {42DF1E40-5420-4501-8B59-D7640282AAEF} and {B20BD8CD-8B31-4CE2-A06E-CA47FC3B2B17}, in their
 // little-endian byte order.
@@ -16,17 +19,29 @@ const platform::net::Guid GameApplication = {0x40, 0x1E, 0xDF, 0x42, 0x20, 0x54,
 const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
                                                0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
 
-std::string LocalPlayerIdentifier()
+namespace {
+
+// An identifier of the player for one use: "ULVX-" and 16 hexadecimal digits of a keyed hash of the
+// use's name under the player's secret key (drawn at random and kept in the settings). Whoever
+// receives it can neither find the key from it nor make the identifier of another use.
+std::string KeyedIdentifier(const char* use)
 {
     if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env)
         return std::string(env).substr(0, 29);
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : SettingsPath())
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const uint8_t* key = Settings.PlayerKey();
+    std::array<uint64_t, 2> secret{};
+    std::memcpy(secret.data(), key, sizeof secret);
+    const uint64_t hash = platform::net::SipHash24(secret, reinterpret_cast<const uint8_t*>(use), std::strlen(use));
     char id[24];
     std::snprintf(id, sizeof id, "ULVX-%016llX", static_cast<unsigned long long>(hash));
     return id;
 }
+
+}  // namespace
+
+std::string LocalPlayerIdentifier() { return KeyedIdentifier("ulvax player identifier"); }
+
+std::string LocalHostIdentifier() { return KeyedIdentifier("ulvax host identifier"); }
 
 GMasterClient::GMasterClient() = default;
 

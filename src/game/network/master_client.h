@@ -40,9 +40,13 @@ inline constexpr size_t QuerySize = 33;
 extern const platform::net::Guid GameApplication;
 extern const platform::net::Guid MasterApplication;
 
-// The opaque identifier of this player (at most 29 characters): $ULVAX_PLAYER_ID when set, else one
-// drawn from this user's settings path.
+// The opaque identifiers of this player (at most 29 characters): $ULVAX_PLAYER_ID when set, else
+// "ULVX-" and a keyed hash of the player's secret key in the settings (drawn at random on first
+// use), one for each use, so that what a server or the master receives cannot be had from the
+// other, nor the key from either. LocalPlayerIdentifier goes to the servers a player joins,
+// LocalHostIdentifier names a server this player hosts.
 std::string LocalPlayerIdentifier();
+std::string LocalHostIdentifier();
 
 class GMasterClient : public platform::net::ClientHandler {
 public:

@@ -64,7 +64,7 @@ bool GServer::Start(bool skirmish)
     if (ModName.empty())
         ModName = Settings.Misc_GameName;
     if (Identifier.empty())
-        Identifier = LocalPlayerIdentifier();
+        Identifier = LocalHostIdentifier();
     if (skirmish)
         Own.PlayerId = 0xFFFFFFFFu;
     if (BanListPath.empty())
@@ -152,6 +152,20 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
 
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
+    return Admit(data, size, address, context, false);
+}
+
+bool GServer::IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
+{
+    // Every refusal here is told as the session being full (the reason is in the log).
+    const bool admitted = Admit(data, size, address, context, true);
+    if (!admitted && context != platform::net::ConnectAskAgain && result::Code(context) >= 0)
+        context = uint32_t(result::PlaySessionFull);
+    return admitted;
+}
+
+bool GServer::Admit(const uint8_t* data, size_t size, const std::string& address, uint32_t& context, bool onlyReplacing)
+{
     const std::string host = AddressHost(address);
     if (size != ConnectDataSize) {
         NetReportFrom(host, "Network: refused %s: connect data of %zu bytes", address.c_str(), size);
@@ -207,7 +221,9 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
             if (addressText == a.Address)
                 break;
             if (AddressHost(addressText) != AddressHost(a.Address) || !a.Player || a.Player == LocalId) {
+                // Never taken over from another address: the newcomer hears that his identifier plays.
                 NetReportFrom(host, "Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                context = uint32_t(RefusedIdentifierInUse);
                 return false;
             }
             const auto now = std::chrono::steady_clock::now();
@@ -220,6 +236,7 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
                 } else if (now - a.ReplaceAsked > ReplaceWait) {
                     a.ReplaceAsked = {};
                     NetReportFrom(host, "Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                    context = uint32_t(RefusedIdentifierInUse);
                     return false;
                 }
                 context = platform::net::ConnectAskAgain;
@@ -243,6 +260,11 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
         context = uint32_t(replaced);
         NetReportFrom(host, "Network: admitted %s (%s) into slot %d", address.c_str(), identifier, replaced);
         return true;
+    }
+    if (onlyReplacing) {
+        NetReportFrom(host, "Network: refused %s: the session is full", address.c_str());
+        context = uint32_t(result::PlaySessionFull);
+        return false;
     }
     for (int i = 0; i < MaxSlots; ++i)
         if (!Admission[i].Used) {

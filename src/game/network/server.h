@@ -22,6 +22,7 @@
 #include "game/network/net_base.h"
 #include "game/network/player_budgets.h"
 #include "platform/net/net_session.h"
+#include "platform/system/result_codes.h"
 
 // A reservation of a player slot, made when a connection is accepted. It is held by the transport's
 // player once that exists (Player), and given back when the player leaves, when the connection goes
@@ -43,6 +44,10 @@ inline constexpr std::chrono::seconds AdmissionTimeout{10};
 // twice a second); it waits at most ReplaceWait for that, then is refused.
 inline constexpr uint32_t ReplaceWhenSilentMs = 1500;
 inline constexpr std::chrono::seconds ReplaceWait{4};
+// What a connect is told when its identifier is held by a live connection of the session (from
+// another address, or one of the same address that does not fall silent): the player is already
+// in this game, and his connection is not taken over.
+inline constexpr result::Code RefusedIdentifierInUse = result::PlayAlreadyConnected;
 
 class DTexture;
 class TDevice;
@@ -163,6 +168,7 @@ public:
 
     // Network thread.
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
+    bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
     void ConnectAbandoned(uint32_t context) override;
@@ -187,7 +193,7 @@ public:
     bool AnyPort = false;  // a free port (tests)
     std::string BanListPath;
     std::string ModName;  // compared with the clients' (the settings' game name by default); under SessionLock
-    std::string Identifier;  // the server's player identifier
+    std::string Identifier;  // names the server (LocalHostIdentifier by default)
     std::string SaveFolder;  // where the games' settings files live (the game's save folder)
 
     platform::net::Server Net;
@@ -198,6 +204,9 @@ protected:
     void OnMalformed(uint32_t sender, const char* why) override { Strike(sender, why); }
 
 private:
+    // The admission of a connect (network thread): its data, bans, cool-downs, then a slot, or the
+    // place of the same player's silent earlier connection (on a full session only that).
+    bool Admit(const uint8_t* data, size_t size, const std::string& address, uint32_t& context, bool onlyReplacing);
     void Strike(uint32_t player, const char* why);
     // An order the server does not take for a reason an honest client meets (its object left the
     // battle, its ship is not his or no longer his): dropped without a strike, since such an order

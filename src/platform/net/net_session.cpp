@@ -2,6 +2,7 @@
 
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
+#include "platform/net/source_budget.h"
 
 #include <enet/enet.h>
 #include <ifaddrs.h>
@@ -35,7 +36,6 @@ constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
 // second, and once more per listed host to measure its round trip).
 constexpr double QueryAnswersPerSecond = 4.0;
 constexpr double QueryAnswerBurst = 12.0;
-constexpr size_t QuerySourcesKept = 4096;
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
@@ -154,11 +154,6 @@ struct PeerClock {
     std::chrono::steady_clock::time_point Since{}, LastHeard{};
 };
 
-// Enumeration answers to one source: a token bucket.
-struct QueryBudget {
-    double Tokens = QueryAnswerBurst;
-    std::chrono::steady_clock::time_point Last{};
-};
 }  // namespace
 
 struct Server::Impl {
@@ -179,7 +174,13 @@ struct Server::Impl {
     std::vector<PeerClock> Clocks;  // by index in the table
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
-    std::map<uint32_t, QueryBudget> QueryBudgets;  // by source address
+    // What strangers may ask, by source address (network thread).
+    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst};
+    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst};
+    SourceBudget Connects{ConnectsPerSecond, ConnectBurst};
+    // Bytes queued for each peer of the table, by index: counted when a packet is queued, given back
+    // when the transport frees it (sent, or acknowledged when guaranteed). Sized with the table.
+    std::vector<size_t> Queued;
     std::vector<std::shared_ptr<PeerState>> DroppedNow;  // players DropNow took, DestroyPlayer due
     struct AskAgain {
         std::shared_ptr<PeerState> State;
@@ -214,7 +215,14 @@ struct Server::Impl {
     void RefreshClocks(std::chrono::steady_clock::time_point now);
     // Before a connect with a valid token reaches ENet: makes room for it among the connections that
     // are not players yet, so that they stay within their budgets and the connect finds a free peer.
-    void MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now);
+    // False when the connect is to be dropped (its address is past its budget of new connects and
+    // room could only be had at another address's expense).
+    bool MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now);
+    // Queues a packet for a peer within MaxQueuedPerPeer.
+    enum class Queueing { Queued, OverBound, Failed };
+    Queueing Queue(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size, bool reliable);
+    // A player whose guaranteed sends cannot be queued any more: dropped at once, reported gone.
+    void DropBehind(const std::shared_ptr<PeerState>& s);
     bool IsPlayer(ENetPeer* peer) const;
     // Ends a connection that is not a player at once (no close is sent; nothing is reported).
     void Evict(ENetPeer* peer);
@@ -261,8 +269,7 @@ bool Server::Impl::Intercept(ENetHost* host)
     if (!target.IsConnect ||
         !Key.Accepts(host->receivedAddress.host, host->receivedAddress.port, target.ConnectData, now))
         return true;
-    MakeRoom(host->receivedAddress, target.ConnectId, now);
-    return false;
+    return !MakeRoom(host->receivedAddress, target.ConnectId, now);
 }
 
 void Server::Impl::AnswerChallenge(ENetHost* host)
@@ -271,8 +278,10 @@ void Server::Impl::AnswerChallenge(ENetHost* host)
     if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, nonce))
         return;
     const ENetAddress& from = host->receivedAddress;
-    const std::vector<uint8_t> answer =
-        wire::WriteChallengeAnswer(nonce, Key.Token(from.host, from.port, std::chrono::steady_clock::now()));
+    const auto now = std::chrono::steady_clock::now();
+    if (!ChallengeAnswers.Take(from.host, now))
+        return;
+    const std::vector<uint8_t> answer = wire::WriteChallengeAnswer(nonce, Key.Token(from.host, from.port, now));
     ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
     enet_socket_send(host->socket, &from, &buffer, 1);
 }
@@ -285,22 +294,6 @@ void Server::Impl::AnswerQuery(ENetHost* host)
     uint32_t token = 0;
     if (!wire::ReadQuery(data, size, app, token))
         return;
-    // Each source gets a few answers a second; its budget is forgotten once it is full again.
-    const auto now = std::chrono::steady_clock::now();
-    if (QueryBudgets.size() >= QuerySourcesKept)
-        std::erase_if(QueryBudgets, [&](const auto& b) { return now - b.second.Last > std::chrono::seconds(4); });
-    auto budget = QueryBudgets.find(host->receivedAddress.host);
-    if (budget == QueryBudgets.end()) {
-        if (QueryBudgets.size() >= QuerySourcesKept)
-            return;
-        budget = QueryBudgets.emplace(host->receivedAddress.host, QueryBudget{QueryAnswerBurst, now}).first;
-    }
-    QueryBudget& b = budget->second;
-    b.Tokens = std::min(QueryAnswerBurst,
-                        b.Tokens + std::chrono::duration<double>(now - b.Last).count() * QueryAnswersPerSecond);
-    b.Last = now;
-    if (b.Tokens < 1.0)
-        return;
     std::vector<uint8_t> answer;
     {
         std::lock_guard<std::mutex> hold(DescLock);
@@ -310,10 +303,10 @@ void Server::Impl::AnswerQuery(ENetHost* host)
         desc.CurrentPlayers = uint32_t(Players.size()) + 1;
         answer = wire::WriteAnswer(token, desc);
     }
-    // Never more towards a source than it sent (its address may be forged).
-    if (answer.size() > size)
+    // Never more towards a source than it sent (its address may be forged), and a few answers a
+    // second to each source.
+    if (answer.size() > size || !QueryAnswers.Take(host->receivedAddress.host, std::chrono::steady_clock::now()))
         return;
-    b.Tokens -= 1.0;
     ENetBuffer buffer{answer.data(), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
 }
@@ -347,7 +340,49 @@ void Server::Impl::Evict(ENetPeer* peer)
     enet_peer_reset(peer);
 }
 
-void Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
+namespace {
+// A packet of the server's is freed by the transport: its bytes leave its peer's queue.
+void ENET_CALLBACK Dequeued(ENetPacket* packet)
+{
+    if (auto* queued = static_cast<size_t*>(packet->userData))
+        *queued -= std::min(*queued, packet->dataLength);
+}
+}  // namespace
+
+Server::Impl::Queueing Server::Impl::Queue(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size,
+                                           bool reliable)
+{
+    const size_t index = size_t(peer - Host->peers);
+    if (index >= Queued.size())
+        return Queueing::Failed;
+    if (Queued[index] + size > MaxQueuedPerPeer)
+        return Queueing::OverBound;
+    ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet)
+        return Queueing::Failed;
+    Queued[index] += size;
+    packet->userData = &Queued[index];
+    packet->freeCallback = Dequeued;
+    if (enet_peer_send(peer, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return Queueing::Failed;
+    }
+    return Queueing::Queued;
+}
+
+void Server::Impl::DropBehind(const std::shared_ptr<PeerState>& s)
+{
+    if (!s->Peer || !s->Admitted)
+        return;
+    Players.erase(s->Id);
+    Peers.erase(s->Peer);
+    enet_peer_disconnect_now(s->Peer, 0);
+    s->Peer = nullptr;
+    s->Closing = true;
+    DroppedNow.push_back(s);
+}
+
+bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
 {
     RefreshClocks(now);
     std::map<uint32_t, int> perAddress;
@@ -359,35 +394,50 @@ void Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
             freePeer = true;
             continue;
         }
-        // A resent connect of a connection ENet has already (it ignores it).
+        // A resent connect of a connection ENet has already (it ignores it): no new connect.
         if (SameAddress(p->address, from) && p->connectID == connectId)
-            return;
+            return true;
         if (IsPlayer(p))
             continue;
         waiting.push_back(i);
         ++perAddress[p->address.host];
     }
-    // Past its address's share the address's own oldest goes; past the budget of all, the oldest
-    // of the address that holds the most: an address that holds few (an honest player's) keeps
-    // them while others hold more, and a young connection outlives old ones.
+    const bool inBudget = Connects.Take(from.host, now);
+    // Past its address's share the address's own oldest goes; past the budget of all, the oldest of
+    // the address that holds the most, and among addresses that hold as many, of the one with the
+    // least left of its budget of new connects: an address that holds few (an honest player's one)
+    // keeps them while others hold more or keep connecting, and a young connection outlives old
+    // ones. A connect past its own address's budget may push out only its own address's.
     const bool addressFull = perAddress[from.host] >= UnintroducedPerAddress;
     if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
-        return;
+        return true;
+    const bool ownOnly = addressFull || !inBudget;
     size_t victim = SIZE_MAX;
     for (size_t i : waiting) {
         const ENetPeer& p = Host->peers[i];
-        if (addressFull && p.address.host != from.host)
+        if (ownOnly && p.address.host != from.host)
             continue;
         if (victim == SIZE_MAX) {
             victim = i;
             continue;
         }
-        const int mine = perAddress[p.address.host], theirs = perAddress[Host->peers[victim].address.host];
-        if (mine > theirs || (mine == theirs && Clocks[i].Since < Clocks[victim].Since))
+        const uint32_t a = p.address.host, b = Host->peers[victim].address.host;
+        const int mine = perAddress[a], theirs = perAddress[b];
+        if (mine != theirs) {
+            if (mine > theirs)
+                victim = i;
+        } else if (a != b) {
+            const double mineLeft = Connects.Left(a, now), theirsLeft = Connects.Left(b, now);
+            if (mineLeft < theirsLeft || (mineLeft == theirsLeft && Clocks[i].Since < Clocks[victim].Since))
+                victim = i;
+        } else if (Clocks[i].Since < Clocks[victim].Since) {
             victim = i;
+        }
     }
-    if (victim != SIZE_MAX)
-        Evict(&Host->peers[victim]);
+    if (victim == SIZE_MAX)
+        return false;
+    Evict(&Host->peers[victim]);
+    return true;
 }
 
 void Server::Impl::Collect(std::vector<Event>& events)
@@ -474,7 +524,7 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
     if (!s->Peer || s->Closing)
         return;
     const std::vector<uint8_t> w = wire::WriteWelcome(uint32_t(code), 0);
-    SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+    Queue(s->Peer, ControlChannel, w.data(), w.size(), true);
     s->Closing = true;
     enet_peer_disconnect_later(s->Peer, 0);
 }
@@ -513,10 +563,11 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
         std::lock_guard<std::mutex> hold(Lock);
         full = MaxPlayers && Players.size() + 1 >= MaxPlayers;
     }
-    if (full)
-        return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
+    // A full session still lets a player back in place of his own earlier connection: the handler
+    // decides that before the session is told full.
     uint32_t context = 0;
-    const bool accepted = Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context);
+    const bool accepted = full ? Handler->IndicateReplacement(data.data(), data.size(), s->AddressText, context)
+                               : Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context);
     // Players the handler dropped at once meanwhile (one this connection replaces) are gone before
     // it becomes a player.
     ReportDropped();
@@ -524,13 +575,19 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
         Deferred.push_back({s, bytes, std::chrono::steady_clock::now() + AskAgainAfter});
         return;
     }
+    if (!accepted && result::Code(context) < 0)
+        return Refuse(s, result::Code(context));
+    if (!accepted && full)
+        return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
     if (!accepted)
-        return Refuse(s, result::Code(context) < 0 ? result::Code(context) : result::PlayHostRejectedConnection);
-    bool gone = false;
+        return Refuse(s, result::PlayHostRejectedConnection);
+    bool gone = false, room = true;
     {
         std::lock_guard<std::mutex> hold(Lock);
         gone = !s->Peer || s->Closing;
-        if (!gone) {
+        // An accepted replacement made its room; nothing else may take a player's place.
+        room = !MaxPlayers || Players.size() + 1 < MaxPlayers;
+        if (!gone && room) {
             s->Admitted = true;
             s->Context = context;
             do
@@ -538,13 +595,17 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
             while (s->Id == Local || Players.count(s->Id));
             Players[s->Id] = s;
             const std::vector<uint8_t> w = wire::WriteWelcome(0, s->Id);
-            SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+            Queue(s->Peer, ControlChannel, w.data(), w.size(), true);
         }
     }
     // The peer left between its hello and its admission (hello and disconnect in one service
     // round): nothing will ever report it as a player, so its reservation is given back now.
     if (gone)
         return Handler->ConnectAbandoned(context);
+    if (!room) {
+        Handler->ConnectAbandoned(context);
+        return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
+    }
     Handler->CreatePlayer(s->Id, context, false);
 }
 
@@ -646,6 +707,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Host->maximumPacketSize = MaxPacketSize;
     P->Host->intercept = ServerIntercept;
     P->Clocks.resize(table);
+    P->Queued.assign(P->Host->peerCount, 0);
     ENetAddress bound{};
     enet_socket_get_address(P->Host->socket, &bound);
     BoundPort = bound.port;
@@ -726,18 +788,25 @@ bool Server::SendTo(PlayerId player, const uint8_t* data, size_t size, bool reli
     std::lock_guard<std::mutex> hold(P->Lock);
     const uint8_t channel = reliable ? ReliableChannel : PlainChannel;
     if (player == AllPlayers) {
+        std::vector<std::shared_ptr<PeerState>> behind;
         for (auto& [id, s] : P->Players)
-            if (s->Peer && !s->Closing)
-                SendPacket(s->Peer, channel, data, size, reliable);
+            if (s->Peer && !s->Closing &&
+                P->Queue(s->Peer, channel, data, size, reliable) == Impl::Queueing::OverBound && reliable)
+                behind.push_back(s);
+        for (const auto& s : behind)
+            P->DropBehind(s);
         P->Wake();
         return true;
     }
     auto it = P->Players.find(player);
     if (it == P->Players.end() || !it->second->Peer || it->second->Closing)
         return false;
-    const bool sent = SendPacket(it->second->Peer, channel, data, size, reliable);
+    const std::shared_ptr<PeerState> s = it->second;
+    const Impl::Queueing queued = P->Queue(s->Peer, channel, data, size, reliable);
+    if (queued == Impl::Queueing::OverBound && reliable)
+        P->DropBehind(s);
     P->Wake();
-    return sent;
+    return queued == Impl::Queueing::Queued;
 }
 
 bool Server::Disconnect(PlayerId player)

@@ -43,10 +43,25 @@ inline constexpr int MaxPeers = 64;  // the players of a session whose host sets
 inline constexpr uint32_t MaxPlayersHosted = 4000;  // the most a host may set (the transport's table)
 // Connections that are not players yet: at most UnintroducedPeers in all and UnintroducedPerAddress
 // from one address. A new connect past either budget takes the place of the oldest such connection of
-// its own address, or else of the address that holds the most; a connected peer that says no hello
-// within 10 s is closed, a handshake that is not finished within 3 s reset.
+// its own address, or else of the address that holds the most (among those, of the address that
+// made the most new connects of late: an address with one waiting connection keeps it while others
+// keep connecting); a connected peer that says no hello within 10 s is closed, a handshake that is
+// not finished within 3 s reset.
 inline constexpr int UnintroducedPeers = 32;
 inline constexpr int UnintroducedPerAddress = 8;
+// New connects of one address (each with the token of its source): ConnectBurst, then
+// ConnectsPerSecond. A connect past that budget is let in only where it pushes out no other
+// address's connection.
+inline constexpr double ConnectsPerSecond = 4.0;
+inline constexpr double ConnectBurst = 16.0;
+// Challenge tokens asked from one address: ChallengeBurst answers, then ChallengesPerSecond (a client
+// asks once, and again every 250 ms while no answer comes).
+inline constexpr double ChallengesPerSecond = 8.0;
+inline constexpr double ChallengeBurst = 32.0;
+// What the server may hold queued for one peer (sent and not yet acknowledged, or not yet sent): a
+// plain send past it is dropped, and a peer whose guaranteed sends would pass it cannot keep up and
+// is dropped (a guaranteed message it never gets would leave it in a state of its own).
+inline constexpr size_t MaxQueuedPerPeer = 4u << 20;
 // A network thread (server or client) sleeps on its sockets until a datagram arrives, a send or a
 // close wakes it, or ENet's own timers are due (the resend of unacknowledged data, computed from the
 // peers); at the latest after ServerIdleWaitMs or ClientIdleWaitMs, which is often enough for the
@@ -99,6 +114,16 @@ public:
     // (a failure code is negative; ConnectAskAgain defers the answer; any other value leaves it
     // PlayHostRejectedConnection).
     virtual bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) = 0;
+    // The session is full (its most players reached): a connection is let in only in place of one of
+    // the handler's players that it replaces (the same player coming back on a new connection, whose
+    // earlier one the handler drops with DropNow before it returns true). Return and context as in
+    // IndicateConnect; a refusal without a failure code is told as the session being full. Runs after
+    // the application and the password were checked.
+    virtual bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
+    {
+        (void)data, (void)size, (void)address, (void)context;
+        return false;
+    }
     // A client that IndicateConnect accepted has gone before it became a player: whatever was
     // reserved for it under context is given back. No CreatePlayer or DestroyPlayer follows.
     virtual void ConnectAbandoned(uint32_t context) { (void)context; }

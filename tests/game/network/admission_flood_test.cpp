@@ -1,9 +1,12 @@
 // Honest players beside floods of connects, through the game's server over loopback: a player 100 ms
-// away (a delay relay) joins while forged connects pour in from many addresses, a player joins while
-// thirty addresses keep making connections that never say hello, and a player who crashed comes back
-// at once from a new port of the same address.
+// away (a delay relay) joins while forged connects pour in from many addresses, and the server and the
+// master while connects with valid tokens do; a player joins while thirty addresses keep making
+// connections that never say hello; a player who crashed comes back at once from a new port of the
+// same address, also to a full server. And what another address may do under a player's identifier:
+// nothing that keeps him out.
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +17,7 @@
 
 #include "connect_flood.h"
 #include "game/network/master_client.h"
+#include "master_server.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
 #include "support/delay_relay.h"
@@ -59,6 +63,61 @@ int OccupiedSlots(const GServer& s)
     return n;
 }
 
+// A player of the test's own making on a loopback address: it fetches its token, connects and says
+// hello under the identifier; Welcome is the server's answer (-1 before it came), Gone its end.
+struct RawPlayer {
+    RawHost Raw;
+    ENetPeer* Peer = nullptr;
+    std::vector<uint8_t> Hello;
+    int Welcome = -1;
+    bool Gone = false;
+
+    RawPlayer(const char* from, uint16_t port, const std::string& identifier) : Raw(from, 1)
+    {
+        const ENetAddress to = Loopback("127.0.0.1", port);
+        uint32_t token = 0;
+        if (!Raw.Host || !ulvax::test::FetchChallengeToken(Raw.Host, to, token))
+            return;
+        const auto data = EncodeConnectData(identifier, "");
+        platform::net::wire::Hello h;
+        h.Application = GameApplication;
+        h.ConnectData.assign(data.begin(), data.end());
+        Hello = platform::net::wire::WriteHello(h);
+        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
+    }
+    void Service()
+    {
+        ENetEvent ev;
+        while (Raw.Host && enet_host_service(Raw.Host, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                enet_peer_send(Peer, platform::net::ControlChannel,
+                               enet_packet_create(Hello.data(), Hello.size(), ENET_PACKET_FLAG_RELIABLE));
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                Gone = true;
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                uint32_t code = 0;
+                platform::net::PlayerId id = 0;
+                if (ev.channelID == platform::net::ControlChannel &&
+                    platform::net::wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, code, id))
+                    Welcome = int(code);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    void Send(const std::vector<uint8_t>& message)
+    {
+        enet_peer_send(Peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+};
+
+// The settings of an internet server whose master server is not there (the host keeps trying).
+void HostOnTheInternet()
+{
+    Settings.Multiplay_HostInternet = 1;
+    std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
+    Settings.Multiplay_MasterServerPort = 9;
+}
+
 }  // namespace
 
 // 3,300 connects a second with guessed tokens from 150 addresses; a player 50 ms away each way joins
@@ -97,10 +156,12 @@ TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddre
     auto server = StartServer(true);
     ulvax::test::SilentFlood flood(server->Net.Port(), 40, 30);
     ASSERT_EQ(flood.Addresses(), 30u);
+    size_t connected = 0;  // the most connections of the flood that were up at once
     Pump(
         {server.get()},
         [&] {
             flood.Churn();
+            connected = std::max(connected, flood.Connected());
             return false;
         },
         50);
@@ -114,9 +175,11 @@ TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddre
             return HoldsNamedSlot(*a, "Honest");
         },
         100));
-    // The flood was real: connections made all along, and connected ones among them.
+    // The flood was real: connections made all along, and connected ones among them (while each
+    // address had its burst of new connects: past it, an address's connects only take each other's
+    // places, and mostly before their handshakes end).
     EXPECT_GE(flood.Made(), 30u * 50u);
-    EXPECT_GE(flood.Connected(), 30u);
+    EXPECT_GE(connected, 30u);
 }
 
 // A player whose program vanished without a goodbye comes back at once with the same identifier from
@@ -172,4 +235,178 @@ TEST_F(AdmissionFlood, APlayerComesBackAtOnceAfterACrash)
         EXPECT_EQ(joined, c.Replaces);
         EXPECT_EQ(OccupiedSlots(*server), 1) << "the old connection's slot and the new one's";
     }
+}
+
+// 1,000 connects a second, each with the valid token of its source, from 40 addresses, each with a
+// fresh connection ID and never finished: a player 100 ms away joins the game's server within 100
+// frames (2 s), and a browser 100 ms away gets the master's list within 2 s as well.
+TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenCarryingConnectsFromFortyAddresses)
+{
+    constexpr double Rate = 1000.0;
+    {
+        SCOPED_TRACE("the game's server");
+        auto server = StartServer(true);
+        ulvax::test::TokenFlood flood(server->Net.Port(), 150, 40);
+        ASSERT_EQ(flood.Addresses(), 40u);
+        ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50));
+        PumpPaced(
+            {server.get()},
+            [&] {
+                flood.Keep(Rate);
+                return false;
+            },
+            25);
+        auto far = NewClient("ID-FAR");
+        std::strcpy(Settings.Multiplay_PlayerName, "Far");
+        ASSERT_TRUE(far->Connect(-1, "", "127.0.0.1", relay.Port()));
+        EXPECT_TRUE(PumpPaced(
+            {server.get(), far.get()},
+            [&] {
+                flood.Keep(Rate);
+                return HoldsNamedSlot(*far, "Far");
+            },
+            100));
+        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
+    }
+    {
+        SCOPED_TRACE("the master server");
+        MasterServer directory;
+        ASSERT_TRUE(directory.Start("127.0.0.1", 0, true));
+        std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
+        Settings.Multiplay_MasterServerPort = directory.Port();
+        Settings.Multiplay_MasterClientPort = 0;
+        Settings.Multiplay_HostInternet = 1;
+        auto listed = std::make_unique<GServer>();
+        ASSERT_TRUE(ulvax::test::StartLoopbackServer(*listed, Dir + "bans.dat", true, "HOST-NEAR"));
+        Settings.Multiplay_HostInternet = 0;
+        ASSERT_TRUE(PumpPaced(
+            {listed.get()}, [&] { return directory.HostCount() == 1; }, 250));
+        ulvax::test::TokenFlood flood(directory.Port(), 150, 40);
+        ASSERT_EQ(flood.Addresses(), 40u);
+        ulvax::test::DelayRelay relay(directory.Port(), std::chrono::milliseconds(50));
+        PumpPaced(
+            {listed.get()},
+            [&] {
+                flood.Keep(Rate);
+                return false;
+            },
+            25);
+        Settings.Multiplay_MasterServerPort = relay.Port();
+        auto browser = NewClient("ID-FAR-BROWSER");
+        ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+        EXPECT_TRUE(PumpPaced(
+            {listed.get(), browser.get()},
+            [&] {
+                flood.Keep(Rate);
+                return browser->HostCount() == 1;
+            },
+            100));
+        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
+    }
+}
+
+// An imposter on another address joins under a player's identifier and is dropped for malformed
+// messages: the player joins at once from his own address; from the imposter's address the
+// identifier waits its cool-down.
+TEST_F(AdmissionFlood, AnImpostersDropDoesNotKeepThePlayerOut)
+{
+    auto server = StartServer(true);
+    const uint16_t port = server->Net.Port();
+    RawPlayer imposter("127.0.0.2", port, "ID-VICTIM");
+    ASSERT_TRUE(Pump({server.get()}, [&] {
+        imposter.Service();
+        return imposter.Welcome == 0 && OccupiedSlots(*server) == 1;
+    }));
+    for (int i = 0; i < MaxStrikes; ++i)
+        imposter.Send({0x07});
+    ASSERT_TRUE(Pump({server.get()}, [&] {
+        imposter.Service();
+        return imposter.Gone;
+    }));
+    ASSERT_TRUE(Pump({server.get()}, [&] { return OccupiedSlots(*server) == 0; }));
+
+    auto victim = NewClient("ID-VICTIM");
+    EXPECT_TRUE(Join(*victim, *server, "Victim"));
+
+    Clock = Clock.load() + DroppedAddressSeconds;  // the imposter's address waited; the identifier there not
+    RawPlayer again("127.0.0.2", port, "ID-VICTIM");
+    ASSERT_TRUE(Pump({server.get()}, [&] {
+        again.Service();
+        return again.Welcome != -1;
+    }));
+    EXPECT_NE(again.Welcome, 0);
+    EXPECT_TRUE(HoldsNamedSlot(*victim, "Victim"));
+}
+
+// On an internet server an identifier held by a live connection of another address is not taken
+// over: the newcomer is told that his identifier is in the game, and the holder stays.
+TEST_F(AdmissionFlood, AnIdentifierHeldFromAnotherAddressIsNotTakenOver)
+{
+    HostOnTheInternet();
+    auto server = StartServer(true);
+    const uint16_t port = server->Net.Port();
+    RawPlayer holder("127.0.0.2", port, "ID-HELD");
+    ASSERT_TRUE(Pump({server.get()}, [&] {
+        holder.Service();
+        return holder.Welcome == 0 && OccupiedSlots(*server) == 1;
+    }));
+    struct Newcomer : platform::net::ClientHandler {
+        std::atomic<int> Completed{0};
+        std::atomic<result::Code> Code{0};
+        void ConnectComplete(result::Code code) override
+        {
+            Code = code;
+            Completed = 1;
+        }
+        void EnumResponse(const platform::net::AppDesc&, const NetAddress&, uint32_t) override { }
+        void Receive(const uint8_t*, size_t) override { }
+        void TerminateSession() override { }
+    } newcomer;
+    platform::net::Client net;
+    ASSERT_EQ(net.Initialize(&newcomer), 0);
+    const auto data = EncodeConnectData("ID-HELD", "");
+    ASSERT_TRUE(net.Connect(GameApplication, {}, {"127.0.0.1", port}, "", data.data(), data.size()));
+    ASSERT_TRUE(Pump({server.get()}, [&] {
+        holder.Service();
+        return newcomer.Completed == 1;
+    }));
+    EXPECT_EQ(newcomer.Code, RefusedIdentifierInUse);
+    Frames({server.get()}, 10);
+    holder.Service();
+    EXPECT_FALSE(holder.Gone);
+    EXPECT_EQ(OccupiedSlots(*server), 1);
+}
+
+// A full internet server (most players 2): a player whose program vanished comes back at once from a
+// new port and takes his own silent connection's place (within 3 s: it must first be silent for
+// 1.5 s); a stranger is refused as the server is full, and the other player stays.
+TEST_F(AdmissionFlood, APlayerComesBackAtOnceToAFullServer)
+{
+    HostOnTheInternet();
+    Settings.Multiplay_HostMaxPlayers = 2;
+    auto server = StartServer(true);
+    const uint16_t port = server->Net.Port();
+    auto other = NewClient("ID-OTHER");
+    ASSERT_TRUE(Join(*other, *server, "Other"));
+    {
+        RawPlayer crashed("127.0.0.1", port, "ID-CRASHED");
+        ASSERT_TRUE(Pump({server.get(), other.get()}, [&] {
+            crashed.Service();
+            return crashed.Welcome == 0 && OccupiedSlots(*server) == 2;
+        }));
+    }  // gone without a goodbye
+    RawPlayer stranger("127.0.0.3", port, "ID-STRANGER");
+    ASSERT_TRUE(Pump({server.get(), other.get()}, [&] {
+        stranger.Service();
+        return stranger.Welcome != -1;
+    }));
+    EXPECT_EQ(stranger.Welcome, int(result::PlaySessionFull));
+
+    auto back = NewClient("ID-CRASHED");
+    std::strcpy(Settings.Multiplay_PlayerName, "Back");
+    ASSERT_TRUE(back->Connect(-1, "", "127.0.0.1", port));
+    EXPECT_TRUE(PumpPaced(
+        {server.get(), other.get(), back.get()}, [&] { return HoldsNamedSlot(*back, "Back"); }, 150));
+    EXPECT_TRUE(HoldsNamedSlot(*other, "Other"));
+    EXPECT_EQ(OccupiedSlots(*server), 2);
 }

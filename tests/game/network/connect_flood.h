@@ -66,6 +66,53 @@ private:
     std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
 };
 
+// Connects that carry valid tokens, from sockets bound to loopback addresses (127.0.0.first and up):
+// each socket asks for its token once (a machine that receives can, and a token holds for 30 s at
+// least), then sends ENet connect commands with fresh connection IDs round robin, never finishing a
+// handshake.
+class TokenFlood {
+public:
+    TokenFlood(uint16_t port, int first, int addresses) : Rng(7717)
+    {
+        enet_address_set_host_ip(&To, "127.0.0.1");
+        To.port = port;
+        for (int i = 0; i < addresses; ++i) {
+            Source s;
+            s.Raw = std::make_unique<RawHost>(("127.0.0." + std::to_string(first + i)).c_str(), 1);
+            if (s.Raw->Host && FetchChallengeToken(s.Raw->Host, To, s.Token))
+                Sources.push_back(std::move(s));
+        }
+    }
+    size_t Addresses() const { return Sources.size(); }
+    size_t Count() const { return Sent; }
+    // Sends what is due at the rate per second since the first call.
+    void Keep(double perSecond)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (Begin == std::chrono::steady_clock::time_point{})
+            Begin = now;
+        const double seconds = std::chrono::duration<double>(now - Begin).count();
+        while (Sent < size_t(seconds * perSecond) && !Sources.empty()) {
+            const Source& s = Sources[Sent % Sources.size()];
+            const std::vector<uint8_t> d = ConnectDatagram(s.Token, uint32_t(Rng()), uint16_t(Sent));
+            ENetBuffer buffer{const_cast<uint8_t*>(d.data()), d.size()};
+            enet_socket_send(s.Raw->Host->socket, &To, &buffer, 1);
+            ++Sent;
+        }
+    }
+
+private:
+    struct Source {
+        std::unique_ptr<RawHost> Raw;
+        uint32_t Token = 0;
+    };
+    ENetAddress To{};
+    std::vector<Source> Sources;
+    std::mt19937 Rng;
+    size_t Sent = 0;
+    std::chrono::steady_clock::time_point Begin{};
+};
+
 // Connections that finish their handshake and never say hello, from addresses 127.0.0.first and up:
 // each address holds eight and, at every Churn, makes a new one in place of its oldest (with a
 // token fetched once, as a real machine can).

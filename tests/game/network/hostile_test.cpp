@@ -206,14 +206,15 @@ TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
 namespace {
 
 // A peer that connects, says hello and goes at once, the hello and the disconnect in two datagrams
-// right behind each other. False when the connection did not come up.
-bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hello)
+// right behind each other; its socket's token is fetched when token is 0 (a token holds for 30 s at
+// least, and the server hands one address only a few a second). False when the connection did not
+// come up.
+bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hello, uint32_t& token)
 {
     ENetAddress to{};
     enet_address_set_host_ip(&to, "127.0.0.1");
     to.port = port;
-    uint32_t token = 0;
-    if (!ulvax::test::FetchChallengeToken(host, to, token))
+    if (token == 0 && !ulvax::test::FetchChallengeToken(host, to, token))
         return false;
     ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, token);
     if (!peer)
@@ -259,8 +260,11 @@ TEST_F(Hostile, HelloAndDropRepeatedLeavesTheSlotsFree)
     ENetHost* host = enet_host_create(nullptr, 1, platform::net::SessionChannels, 0, 0);
     ASSERT_NE(host, nullptr);
     int connected = 0;
+    uint32_t token = 0;
     for (int i = 0; i < 1000; ++i) {
-        connected += HelloAndDrop(host, server->Net.Port(), hello);
+        if (i % 100 == 0)
+            token = 0;  // a fresh one now and then
+        connected += HelloAndDrop(host, server->Net.Port(), hello, token);
         // The few that became players before their disconnect arrived come and go on the main thread.
         if (i % 20 == 0)
             server->Update(0.02f);

@@ -565,7 +565,7 @@ TEST_F(PlayerRequests, APlayerDeletesHisOwnNavigationPointsOnly)
 }
 
 // A player dropped for his messages cannot come straight back with fresh budgets: his identifier is
-// refused from any address for a while, and his address under any identifier for a shorter while.
+// refused from his address for a while, and his address under any identifier for a shorter while.
 TEST_F(PlayerRequests, ADroppedPlayerWaitsACoolDownBeforeHeJoinsAgain)
 {
     CaseLog log("cool_down");

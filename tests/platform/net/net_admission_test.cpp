@@ -1,9 +1,11 @@
 // What the transport keeps for strangers: nothing for a connect without the challenge's token (the
-// token itself checked against the secret, the address and the period), and enumeration answers
-// limited per source and never larger than the query.
+// token itself checked against the secret, the address and the period), enumeration answers and
+// tokens limited per source and never larger than the request, and for a player no more queued
+// than its bound.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
+#include "platform/net/source_budget.h"
 #include "session_fixture.h"
 #include "support/raw_challenge.h"
 
@@ -199,4 +202,108 @@ TEST(Enumeration, AnswersAreLimitedPerSourceAndNoLargerThanTheQuery)
 
     other.Send(s.Host.Port(), query);
     EXPECT_EQ(other.Receive(std::chrono::milliseconds(300)).size(), 1u);
+}
+
+// A burst of token requests from one source gets the source's budget of answers and no more; another
+// source is answered all the same, and a client of the busy source still connects (it asks again
+// every 250 ms until its budget has one again).
+TEST(Challenge, TokenRequestsAreAnsweredWithinABudgetPerSource)
+{
+    Session s;
+    RawSocket flooder, other("127.0.0.2");
+    ASSERT_NE(other.Socket, ENET_SOCKET_NULL);
+    for (int i = 0; i < 200; ++i)
+        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(uint32_t(i)));
+    const auto answers = flooder.Receive(std::chrono::milliseconds(300));
+    EXPECT_GE(answers.size(), size_t(ChallengeBurst));
+    EXPECT_LE(answers.size(), size_t(ChallengeBurst + ChallengesPerSecond)) << "answers to one source in 0.3 s";
+
+    other.Send(s.Host.Port(), wire::WriteChallengeRequest(1));
+    EXPECT_EQ(other.Receive(std::chrono::milliseconds(300)).size(), 1u);
+
+    for (int i = 0; i < 200; ++i)
+        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(uint32_t(i)));
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    EXPECT_EQ(ConnectOnce(client, log, s, App, "", "x"), 0);
+}
+
+// A player that acknowledges nothing while the server sends to him: what the server queues for him
+// stays within MaxQueuedPerPeer (the send past it is refused and the player dropped, reported
+// gone), and another player is served all the while.
+TEST(Session, WhatIsQueuedForOnePeerIsBounded)
+{
+    Session s;
+    ClientLog honestLog;
+    Client honest;
+    ASSERT_EQ(honest.Initialize(&honestLog), 0);
+    ASSERT_EQ(ConnectOnce(honest, honestLog, s, App, "", "honest"), 0);
+
+    ulvax::test::RawHost mute("127.0.0.3", 1);
+    ASSERT_NE(mute.Host, nullptr);
+    const ENetAddress to = ulvax::test::Loopback("127.0.0.1", s.Host.Port());
+    uint32_t token = 0;
+    ASSERT_TRUE(ulvax::test::FetchChallengeToken(mute.Host, to, token));
+    ENetPeer* peer = enet_host_connect(mute.Host, &to, SessionChannels, token);
+    ASSERT_NE(peer, nullptr);
+    wire::Hello h;
+    h.Application = App;
+    h.ConnectData = {'m'};
+    const std::vector<uint8_t> hello = wire::WriteHello(h);
+    bool welcomed = false;
+    for (int i = 0; i < 1000 && !welcomed; ++i) {
+        ENetEvent ev;
+        while (enet_host_service(mute.Host, &ev, 5) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT)
+                enet_peer_send(peer, ControlChannel,
+                               enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                welcomed = welcomed || ev.channelID == ControlChannel;
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    ASSERT_TRUE(welcomed);
+    PlayerId muteId = 0;
+    ASSERT_TRUE(s.Log.WaitFor([&] { return s.Log.Created.size() == 2; }));
+    {
+        std::lock_guard<std::mutex> hold(s.Log.Lock);
+        muteId = s.Log.Created[1];
+    }
+    // From now on the mute player acknowledges nothing.
+    const std::vector<uint8_t> chunk(64 * 1024, 0x33);
+    int sent = 0;
+    while (sent < 200 && s.Host.SendTo(muteId, chunk.data(), chunk.size(), true))
+        ++sent;
+    EXPECT_LE(size_t(sent) * chunk.size(), MaxQueuedPerPeer);
+    EXPECT_GE(size_t(sent + 2) * chunk.size(), MaxQueuedPerPeer / 2) << "refused long before the bound";
+    EXPECT_TRUE(s.Log.WaitFor(
+        [&] { return std::find(s.Log.Destroyed.begin(), s.Log.Destroyed.end(), muteId) != s.Log.Destroyed.end(); }));
+    EXPECT_FALSE(s.Host.SendTo(muteId, chunk.data(), 1, true));
+
+    const std::string line = "still served";
+    EXPECT_TRUE(s.Host.SendTo(honest.OwnPlayer(), Bytes(line), line.size(), true));
+    EXPECT_TRUE(honestLog.WaitFor([&] { return !honestLog.Received.empty() && honestLog.Received.back() == line; }));
+}
+
+// A source's budget: its burst, then its rate, and no other source's use costs it anything. Sources by
+// the thousand (forged ones among them) never leave a new source without its burst.
+TEST(SourceBudget, ABurstThenTheRateForEachSourceAndRoomForNewOnes)
+{
+    SourceBudget budget(4.0, 3.0);
+    const auto t0 = SourceBudget::Clock::now();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(budget.Take(1, t0)) << i;
+    EXPECT_FALSE(budget.Take(1, t0));
+    EXPECT_TRUE(budget.Take(2, t0)) << "another source";
+    EXPECT_LT(budget.Left(1, t0), 1.0);
+    EXPECT_EQ(budget.Left(99, t0), 3.0);
+    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(200)));  // 0.8 refilled
+    EXPECT_TRUE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
+    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
+
+    for (uint32_t s = 1000; s < 1000 + 3 * SourceBudget::MaxSources; ++s)
+        budget.Take(s, t0 + std::chrono::seconds(1));
+    EXPECT_TRUE(budget.Take(7, t0 + std::chrono::seconds(1))) << "a new source after thousands";
 }
