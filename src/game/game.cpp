@@ -412,7 +412,10 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
                     Fx->Sounds->PauseAll(false, false);
                 Skipping = true;
             }
-        } else if (GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr) {
+        } else if (GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr;
+                   common && space && space->GameInPlay()) {
+            // Only a game in play has the in-game menu: the main menu and the screens opened from it
+            // offer nothing to save, restart or resume.
             common->OpenIngameMenu();
         }
         return true;

@@ -94,7 +94,7 @@ public:
     void ReleaseMiniShot();
     // Writes "<folder><name>.sav" (the save root or the profile folder). False, with the reason logged
     // and shown to the player, when the file could not be written whole: the previous save of that
-    // name is then kept as it was.
+    // name is then kept as it was. Refused (and told) while no game is in play (GVSpace::GameInPlay).
     bool SaveGame(const char* name, bool toRoot);
     // Loads a saved game. False when it cannot be opened, or when it is bad: then the input error is
     // logged and shown to the player and the game is put back as it was before the load.

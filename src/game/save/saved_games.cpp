@@ -310,6 +310,12 @@ bool Game::SaveGame(const char* name, bool toRoot)
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
         return false;
+    // At the main menu (or before any game began) the universe is the last game's leftover or the
+    // data set's start: a save of it would be listed beside the player's games and load into nothing.
+    if (!state->GameInPlay()) {
+        ReportToPlayer("The game cannot be saved: no game is being played");
+        return false;
+    }
     if (!ValidSaveName(name)) {
         ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
         return false;
