@@ -78,6 +78,9 @@ namespace {
 volatile std::sig_atomic_t StopSignal = 0;
 void OnStopSignal(int) { StopSignal = 1; }
 
+// The text identifier of the statistics line on its printer.
+constexpr int32_t StatsTextId = 10000;
+
 }  // namespace
 
 Game* TheGame = nullptr;
@@ -381,6 +384,9 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
     if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Function(11) &&
         (wParam & ~uint64_t(0xFFFF)) == key::CtrlBit) {
         ShowStats = !ShowStats;
+        // The line goes with the next frame; switched on, it shows from the next second's values.
+        if (!ShowStats)
+            DrawStats();
         return true;
     }
     ScreenFactory* screens = GetScreenFactory();
@@ -626,16 +632,19 @@ void Game::Update(float step)
 
 void Game::DrawStats()
 {
-    if (!ShowStats || !StatsPrinter)
+    if (!StatsPrinter)
         return;
     TextPrinter* p = StatsPrinter;
-    p->ClearText(10000, 0, 0x7FFFFFFF, true);
+    // The printer keeps what it was given until it is cleared: switched off, the line is taken away.
+    p->ClearText(StatsTextId, 0, 0x7FFFFFFF, true);
+    if (!ShowStats)
+        return;
     char values[160];
     std::snprintf(values, sizeof values, "%3u     %5u      %5u      %5u      %5u      %5u      %9u    ",
                   unsigned(FramesLastSecond), unsigned(StatCounters[0]), unsigned(StatCounters[1]),
                   unsigned(StatCounters[3]), unsigned(StatCounters[4]), unsigned(StatCounters[5]), 0u);
     p->ResetStyle();
-    p->Id = 10000;
+    p->Id = StatsTextId;
     p->PenX = 1022;
     p->PenY = 1;
     p->Align = AlignRight;
