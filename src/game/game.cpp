@@ -81,6 +81,21 @@ void OnStopSignal(int) { StopSignal = 1; }
 // The text identifier of the statistics line on its printer.
 constexpr int32_t StatsTextId = 10000;
 
+// What reaches the screens in the frames after a load or the end of a movie or briefing: a key pressed
+// then (while the load took its time, say) is the player's next command for the screen now up, and a
+// key's release and its characters go with it. The mouse's messages are dropped, so that a click made
+// on what was shown before does not land on the new screen, and so is a held key's repeat, which
+// would carry the key that ended the briefing on into the next screen.
+bool PassesInputBlock(uint32_t message, int64_t lParam)
+{
+    switch (message) {
+    case msg::KeyDown: return (lParam & msg::KeyRepeatFlag) == 0;
+    case msg::KeyUp:
+    case msg::Char: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 Game* TheGame = nullptr;
@@ -368,7 +383,7 @@ void Game::RenderSecondView()
 
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (!State || InputBlock > 0)
+    if (!State || (InputBlock > 0 && !PassesInputBlock(message, lParam)))
         return false;
     // A text posted to the window (a network message): shown in a message box, waited for. The
     // program may be closed while the box waits (its window closed, or SIGTERM): then the game state

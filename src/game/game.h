@@ -139,7 +139,9 @@ public:
     std::string RelProfileFolder;
     bool SingleBattleProfile = false;  // the profile is the single battle's (SelectSingleBattleProfile)
     bool Initialized = false;
-    int32_t InputBlock = 0;  // frames for which window messages are ignored
+    // Frames (after a load, a movie's or a briefing's end) for which the mouse's window messages and
+    // held keys' repeats are ignored; a key's press, release and characters go on to the screens.
+    int32_t InputBlock = 0;
     StartCommand Start;  // the command line as start-up read it
     TextPrinter* Printer = nullptr;  // the game's texts (font "fonts\ocr")
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")

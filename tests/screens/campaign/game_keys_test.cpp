@@ -8,7 +8,7 @@
 
 #include "campaign_fixture.h"
 #include "gui/text_printer.h"
-#include "hud/screen/gs_tactical.h"
+#include "newgui/screen/gui_screens.h"
 #include "universe/entities/mission.h"
 
 namespace {
@@ -34,6 +34,9 @@ protected:
         send(msg::KeyUp, code);
         if (ctrl)
             send(msg::KeyUp, key::Control);
+        // Each message was handled as it came: none waits in the screens' event queue, to be taken
+        // in place of a later one.
+        EXPECT_EQ(GuiGameQueue()->Count(), 0);
     }
     // The in-game menu of the screen that is up, open or not.
     static bool MenuOpen()
@@ -111,6 +114,144 @@ TEST_F(GameKeys, TheInGameMenuOpensOverAGameInPlayAndNeverOverTheMainMenu)
     EXPECT_FALSE(MenuOpen());
     EXPECT_FALSE(game->SaveGame("Phantom", false));
     EXPECT_EQ(Saves(), before);
+}
+
+// Ctrl+F11 switches the statistics line on, off and on again, on the main menu and in a battle: the
+// frame drawn after each press shows the line, then none (at once, not only at the next second), then
+// the line again. Switched off, the line stayed on every later screen, frozen at its last values.
+TEST_F(GameKeys, CtrlF11ShowsAndTakesAwayTheStatisticsLineOnEveryScreen)
+{
+    Start();
+    auto lineGlyphs = [&] {
+        size_t n = 0;
+        for (const TextPrinter::Glyph& g : game->StatsPrinter->Visible())
+            n += g.Id == 10000 ? 1 : 0;
+        return n;
+    };
+    // A press, then a frame drawn: secondBegins makes it the first frame of a new second, when the
+    // line takes the last second's values.
+    auto pressAndDraw = [&](bool secondBegins) {
+        Key(key::Function(11), true);
+        game->FramesLastSecond = secondBegins ? 30 : 0;
+        game->Update(0.1f);
+        game->RenderFrame();
+        game->FramesLastSecond = 0;
+    };
+    auto onOffOn = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_NE(game->StatsPrinter, nullptr);
+        ASSERT_FALSE(game->ShowStats);
+        EXPECT_EQ(lineGlyphs(), 0u);
+        pressAndDraw(true);
+        EXPECT_TRUE(game->ShowStats);
+        EXPECT_GT(lineGlyphs(), 0u) << "switched on";
+        pressAndDraw(false);
+        EXPECT_FALSE(game->ShowStats);
+        EXPECT_EQ(lineGlyphs(), 0u) << "switched off";
+        // Later seconds draw no line while it is off.
+        game->FramesLastSecond = 30;
+        Frames(1);
+        game->FramesLastSecond = 0;
+        EXPECT_EQ(lineGlyphs(), 0u) << "still off a second later";
+        pressAndDraw(true);
+        EXPECT_GT(lineGlyphs(), 0u) << "switched on again";
+        pressAndDraw(false);
+        EXPECT_EQ(lineGlyphs(), 0u) << "and off again";
+    };
+    Frames(5);
+    onOffOn("the main menu");
+    const int item = ItemOf("mission");
+    ASSERT_GE(item, 0);
+    Click(Centre(MainMenuScreen->mItems[item]));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && State->Mode == ModeTactical; }, 900));
+    onOffOn("the battle");
+}
+
+// A key pressed in the frames right after a click, a load or a briefing's end reaches the screen that
+// is up when it arrives: Space pauses the battle begun by a click on the main menu, and the battle
+// loaded a moment later (a key pressed while the load took its time arrives before the next frame);
+// 'D' opens the star map's diary at once after the briefing ends, and again after the fleet screen.
+TEST_F(GameKeys, AKeyRightAfterAClickALoadOrABriefingsEndReachesItsScreen)
+{
+    Start();
+    const int item = ItemOf("mission");
+    ASSERT_GE(item, 0);
+    Click(Centre(MainMenuScreen->mItems[item]));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && State->Mode == ModeTactical; }, 900));
+    ASSERT_NE(Scene(), nullptr);
+    ASSERT_EQ(Scene()->Pause, 0);
+    Key(key::Space);
+    EXPECT_EQ(Scene()->Pause, 1) << "the first Space in the battle begun by a click";
+    Frames(1);
+    Key(key::Space);
+    EXPECT_EQ(Scene()->Pause, 0);
+    Frames(10);
+    // A click on the battle, then Space in the same frame and in the next.
+    for (int framesAfter = 0; framesAfter < 2; ++framesAfter) {
+        const int64_t at = MakePointParam(320, 300);
+        game->HandleMessage(msg::MouseMove, 0, at);
+        game->HandleMessage(msg::LButtonDown, 1, at);
+        game->HandleMessage(msg::LButtonUp, 0, at);
+        Frames(framesAfter);
+        const int paused = Scene()->Pause;
+        Key(key::Space);
+        EXPECT_NE(Scene()->Pause, paused) << "Space " << framesAfter << " frames after a click";
+        Frames(1);
+    }
+
+    // Saved and loaded: the key goes to the loaded battle before its first frame, and in each of the
+    // frames after it.
+    game->SelectSingleBattleProfile();
+    ASSERT_TRUE(game->SaveGame("Ember mid", false));
+    for (int framesAfter = 0; framesAfter < 4; ++framesAfter) {
+        SCOPED_TRACE(framesAfter);
+        ASSERT_TRUE(game->LoadGame("Ember mid", false));
+        Frames(framesAfter);
+        ASSERT_NE(Scene(), nullptr);
+        const int paused = Scene()->Pause;
+        Key(key::Space);
+        EXPECT_NE(Scene()->Pause, paused) << "Space after the load";
+        Frames(1);
+    }
+    Stop();
+
+    // The campaign's first briefing ended with Escape: 'D' at once opens the star map's diary.
+    Start();
+    StartNewCampaign();
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    Frames(5);
+    Key(key::Escape);
+    auto* map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    for (int framesAfter = 0; framesAfter < 3 && map->mBriefing; ++framesAfter)
+        Frames(1);
+    ASSERT_EQ(map->mBriefing, 0) << "the briefing ended";
+    EXPECT_FALSE(map->DiaryOpen());
+    Key('D');
+    EXPECT_TRUE(map->DiaryOpen()) << "'D' right after the briefing's end";
+    Frames(1);
+    Key('D');
+    EXPECT_FALSE(map->DiaryOpen());
+
+    // The fleet screen and back: the map's keys work at once again.
+    Key('F');
+    Frames(1);
+    ASSERT_EQ(State->Mode, ModeFleet);
+    Frames(10);
+    Key(key::Back);
+    Frames(1);
+    ASSERT_EQ(State->Mode, ModeStarMap);
+    map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    Key('D');
+    EXPECT_TRUE(map->DiaryOpen()) << "'D' right after the fleet screen";
+    Frames(1);
+    Key('D');
+    Frames(1);
+    EXPECT_FALSE(map->DiaryOpen());
+    Key(key::Escape);
+    Frames(1);
+    EXPECT_TRUE(MenuOpen()) << "Escape on the star map after the fleet screen";
 }
 
 }  // namespace
