@@ -3,11 +3,14 @@
 // be saved there), Ctrl+F11 shows and takes away the statistics line, and a key pressed in the frames
 // right after a click, a load or a briefing's end reaches the screen that is up when it arrives.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "campaign_fixture.h"
 #include "gui/text_printer.h"
+#include "hud/screen/gs_tactical.h"
+#include "hud/selection/hud_state.h"
 #include "newgui/screen/gui_screens.h"
 #include "universe/entities/mission.h"
 
@@ -252,6 +255,60 @@ TEST_F(GameKeys, AKeyRightAfterAClickALoadOrABriefingsEndReachesItsScreen)
     Key(key::Escape);
     Frames(1);
     EXPECT_TRUE(MenuOpen()) << "Escape on the star map after the fleet screen";
+}
+
+// The battle's keys that open or switch something work both ways: each pressed twice, a frame after
+// each, leaves the battle as it was, with what it opened shown between the presses.
+TEST_F(GameKeys, TheBattlesSwitchingKeysSwitchBackWhenPressedAgain)
+{
+    Start();
+    const int item = ItemOf("mission");
+    ASSERT_GE(item, 0);
+    Click(Centre(MainMenuScreen->mItems[item]));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && State->Mode == ModeTactical; }, 900));
+    auto* battle = GuiCast<GSTactical>(CurrentScreen);
+    ASSERT_NE(battle, nullptr);
+    TScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    // One own ship selected, as the manual panel and the device sections need; an enemy targeted, as
+    // Insert needs.
+    TShip* own = nullptr;
+    TShip* enemy = nullptr;
+    for (TShip* ship = scene->ActiveShips.First; ship; ship = ship->ListNext) {
+        if (!own && battle->IsPlayerSide(ship))
+            own = ship;
+        if (!enemy && !battle->IsPlayerSide(ship) && ship->IsDetectedBy(scene->PlayerRaceIndex))
+            enemy = ship;
+    }
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    battle->PickObject(enemy, false);
+    battle->PickObject(own, false);
+    Frames(1);
+    ASSERT_EQ(scene->TargetShip, enemy);
+
+    struct Case {
+        const char* Name;
+        uint32_t Code;
+        std::function<int()> Shown;  // what the key switches: 0 before, something else after one press
+    };
+    const Case cases[] = {
+        {"O, the objectives", 'O', [&] { return battle->ObjectivesOpen() ? 1 : 0; }},
+        {"M, the manual panel", 'M', [&] { return HudState.OwnPanelState == 1 ? 1 : 0; }},
+        {"R, the device sections", 'R', [&] { return HudState.OwnPanelState == 2 ? 1 : 0; }},
+        {"Insert, the camera following the target", key::Insert, [&] { return scene->FollowedShip == enemy ? 1 : 0; }},
+        {"Space, the pause", key::Space, [&] { return int(scene->Pause); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Shown(), 0);
+        Key(c.Code);
+        Frames(1);
+        EXPECT_NE(c.Shown(), 0) << "the first press";
+        Key(c.Code);
+        Frames(1);
+        EXPECT_EQ(c.Shown(), 0) << "the second press";
+    }
 }
 
 }  // namespace
