@@ -12,6 +12,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "hud/selection/hud_state.h"
 #include "newgui/screen/gui_screens.h"
+#include "newgui/windows/message_box.h"
 #include "universe/entities/mission.h"
 
 namespace {
