@@ -78,6 +78,24 @@ namespace {
 volatile std::sig_atomic_t StopSignal = 0;
 void OnStopSignal(int) { StopSignal = 1; }
 
+// The text identifier of the statistics line on its printer.
+constexpr int32_t StatsTextId = 10000;
+
+// What reaches the screens in the frames after a load or the end of a movie or briefing: a key pressed
+// then (while the load took its time, say) is the player's next command for the screen now up, and a
+// key's release and its characters go with it. The mouse's messages are dropped, so that a click made
+// on what was shown before does not land on the new screen, and so is a held key's repeat, which
+// would carry the key that ended the briefing on into the next screen.
+bool PassesInputBlock(uint32_t message, int64_t lParam)
+{
+    switch (message) {
+    case msg::KeyDown: return (lParam & msg::KeyRepeatFlag) == 0;
+    case msg::KeyUp:
+    case msg::Char: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 Game* TheGame = nullptr;
@@ -365,7 +383,7 @@ void Game::RenderSecondView()
 
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (!State || InputBlock > 0)
+    if (!State || (InputBlock > 0 && !PassesInputBlock(message, lParam)))
         return false;
     // A text posted to the window (a network message): shown in a message box, waited for. The
     // program may be closed while the box waits (its window closed, or SIGTERM): then the game state
@@ -381,6 +399,9 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
     if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Function(11) &&
         (wParam & ~uint64_t(0xFFFF)) == key::CtrlBit) {
         ShowStats = !ShowStats;
+        // The line goes with the next frame; switched on, it shows from the next second's values.
+        if (!ShowStats)
+            DrawStats();
         return true;
     }
     ScreenFactory* screens = GetScreenFactory();
@@ -412,7 +433,10 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
                     Fx->Sounds->PauseAll(false, false);
                 Skipping = true;
             }
-        } else if (GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr) {
+        } else if (GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr;
+                   common && space && space->GameInPlay()) {
+            // Only a game in play has the in-game menu: the main menu and the screens opened from it
+            // offer nothing to save, restart or resume.
             common->OpenIngameMenu();
         }
         return true;
@@ -623,16 +647,19 @@ void Game::Update(float step)
 
 void Game::DrawStats()
 {
-    if (!ShowStats || !StatsPrinter)
+    if (!StatsPrinter)
         return;
     TextPrinter* p = StatsPrinter;
-    p->ClearText(10000, 0, 0x7FFFFFFF, true);
+    // The printer keeps what it was given until it is cleared: switched off, the line is taken away.
+    p->ClearText(StatsTextId, 0, 0x7FFFFFFF, true);
+    if (!ShowStats)
+        return;
     char values[160];
     std::snprintf(values, sizeof values, "%3u     %5u      %5u      %5u      %5u      %5u      %9u    ",
                   unsigned(FramesLastSecond), unsigned(StatCounters[0]), unsigned(StatCounters[1]),
                   unsigned(StatCounters[3]), unsigned(StatCounters[4]), unsigned(StatCounters[5]), 0u);
     p->ResetStyle();
-    p->Id = 10000;
+    p->Id = StatsTextId;
     p->PenX = 1022;
     p->PenY = 1;
     p->Align = AlignRight;

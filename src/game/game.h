@@ -110,7 +110,7 @@ public:
     void ReleaseMiniShot();
     // Writes "<folder><name>.sav" (the save root or the profile folder). False, with the reason logged
     // and shown to the player, when the file could not be written whole: the previous save of that
-    // name is then kept as it was.
+    // name is then kept as it was. Refused (and told) while no game is in play (GVSpace::GameInPlay).
     bool SaveGame(const char* name, bool toRoot);
     // Loads a saved game. False when it cannot be opened, or when it is bad: then the input error is
     // logged and shown to the player and the game is put back as it was before the load.
@@ -159,7 +159,9 @@ public:
     bool SingleBattleProfile = false;  // the profile is the single battle's (SelectSingleBattleProfile)
     std::string ProfileName;  // the campaign whose folder is the profile; empty for the single battle's or none
     bool Initialized = false;
-    int32_t InputBlock = 0;  // frames for which window messages are ignored
+    // Frames (after a load, a movie's or a briefing's end) for which the mouse's window messages and
+    // held keys' repeats are ignored; a key's press, release and characters go on to the screens.
+    int32_t InputBlock = 0;
     StartCommand Start;  // the command line as start-up read it
     TextPrinter* Printer = nullptr;  // the game's texts (font "fonts\ocr")
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")

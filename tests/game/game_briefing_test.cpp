@@ -162,8 +162,11 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
         script.Attach(owner.get());
         ASSERT_TRUE(TheGameState->StartBriefing("tolvane_crossing", owner.get(), "Ended"));
     }
-    // The end of a briefing blocks the window messages for three frames.
-    EXPECT_FALSE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    // The end of a briefing blocks the mouse and a held key's repeat for three frames; a key pressed
+    // then goes on.
+    EXPECT_FALSE(G->OnWindowMessage(msg::LButtonDown, 0, 0));
+    EXPECT_FALSE(G->OnWindowMessage(msg::KeyDown, key::Escape, msg::KeyRepeatFlag));
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
     for (int frame = 0; frame < 3; ++frame)
         G->Update(0.1f);
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));

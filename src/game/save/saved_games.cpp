@@ -366,6 +366,12 @@ bool Game::SaveGameFile(const std::string& path)
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
         return false;
+    // At the main menu (or before any game began) the universe is the last game's leftover or the
+    // data set's start: a save of it would be listed beside the player's games and load into nothing.
+    if (!state->GameInPlay()) {
+        ReportToPlayer("The game cannot be saved: no game is being played");
+        return false;
+    }
     // Whether a save of that name is there to be kept when this one cannot be written.
     std::error_code ec;
     const bool existed = std::filesystem::is_regular_file(NativePath(path.c_str()), ec);

@@ -331,6 +331,18 @@ bool GVSpace::ModeAvailable(int32_t mode) const
     return ModeHasScreen(mode);
 }
 
+bool GVSpace::GameInPlay() const
+{
+    switch (State) {
+    case StateNone:
+    case StateMenus:
+    case StateNetMenus:
+    case StateIntro: return false;
+    case StateVideo: return !AfterIntro;
+    default: return true;
+    }
+}
+
 bool GVSpace::SetMode(int32_t type, bool push)
 {
     if (TheGame)

@@ -126,6 +126,10 @@ public:
     static void TellPlayer(const char* textId);
     // Back to the mode on top of the stack, when there is one.
     void PopMode();
+    // Whether a game is being played (a campaign or a battle, begun or loaded): not before the first
+    // one, during the intro and its video, at the main menu and the screens opened from it, or in the
+    // multiplayer menus. Only a game in play has an in-game menu and can be saved.
+    bool GameInPlay() const;
 
     // --- Scene flow ----------------------------------------------------------------------------------
     void GoToStarmap();

@@ -67,6 +67,9 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
 
 void GSCommon::OpenIngameMenu()
 {
+    // Without a game in play (the main menu) there is nothing to save, restart or resume.
+    if (TheGameState && !TheGameState->GameInPlay())
+        return;
     // A game saved from the menu shows the scene, not the menu.
     if (TheGame)
         TheGame->TakeMiniShot();

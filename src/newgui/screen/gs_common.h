@@ -58,7 +58,7 @@ public:
 
     // Opens the in-game menu (Escape that nothing else took): the scene is kept for a saved game's
     // picture first, a fully open tutorial page is remembered for the save writer, and the mission
-    // dialog window closes.
+    // dialog window closes. Nothing opens while the game state has no game in play (the main menu).
     virtual void OpenIngameMenu();
     // Shows the remembered mission dialog again (after the menu closed).
     virtual void RestoreDialog();

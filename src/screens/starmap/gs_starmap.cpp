@@ -123,7 +123,9 @@ bool GSStarMap::DiaryOpen() const { return mDiary && mDiary->mOpenState != GuiCl
 
 bool GSStarMap::MenuOpen() const { return mIngameMenu && mIngameMenu->mOpenState != GuiClosed; }
 
-bool GSStarMap::InputBlocked() const { return mBriefing || MenuOpen() || mInputDelay > 0.0f; }
+bool GSStarMap::InputBlocked() const { return KeysBlocked() || mInputDelay > 0.0f; }
+
+bool GSStarMap::KeysBlocked() const { return mBriefing || MenuOpen(); }
 
 void GSStarMap::Activate(bool animate)
 {
@@ -321,7 +323,8 @@ void GSStarMap::OpenIngameMenu()
 
 bool GSStarMap::OnPress(GuiPoint p, uint32_t code, int modifiers)
 {
-    if (InputBlocked())
+    const bool button = code == GuiButtonLeft || code == GuiButtonRight;
+    if (button ? InputBlocked() : KeysBlocked())
         return false;
     switch (CombinedKey(code, modifiers)) {
     case GuiButtonLeft: return true;

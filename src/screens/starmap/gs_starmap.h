@@ -66,7 +66,12 @@ public:
     void RestoreDiary();
     void UpdateLocationIcons();
     bool DiaryOpen() const;
+    // The mouse is not the map's while a briefing plays over it, the in-game menu is open, or in the
+    // second after the map opened or a briefing ended (the click that ended it lands nowhere).
     bool InputBlocked() const;
+    // Keys are not the map's while a briefing plays over it or the in-game menu is open; a key pressed
+    // as the map opens is the player's next command, and is taken.
+    bool KeysBlocked() const;
     bool MenuOpen() const;
 
     // The scene's places in the view's node order.

@@ -125,6 +125,7 @@ TEST_F(LoadSave, ASavedGameLoadsBackAndOverwritingOrDeletingAsksFirst)
     UStory* story = TheUniverse->Story.get();
     story->NextMission[0] = 1;
     story->NextMission[1] = 3;
+    State->GoToStarmap();  // a game in play: the main menu has none to save
 
     GSLoadSave* s = Open(ModeSave);
     ASSERT_NE(s, nullptr);
@@ -150,7 +151,7 @@ TEST_F(LoadSave, ASavedGameLoadsBackAndOverwritingOrDeletingAsksFirst)
     ASSERT_TRUE(fs::exists(Profile("Pilot") / "Run 1.sav"));
     ASSERT_EQ(Questions().size(), 1u);
     EXPECT_EQ(Questions()[0].Text, TextTable.Find("lscap_GameSaved"));
-    EXPECT_EQ(State->Mode, ModeMainMenu) << "saving returns to where the screen was opened from";
+    EXPECT_EQ(State->Mode, ModeGalaxy) << "saving returns to where the screen was opened from";
 
     // The same name again: the player is asked; no keeps the file as it was.
     const auto written = fs::last_write_time(Profile("Pilot") / "Run 1.sav");

@@ -52,14 +52,23 @@ TEST_F(StarMapTest, DraggingWithTheLeftButtonZoomsAndWithCtrlDollies)
     EXPECT_NEAR(OrbitTarget(*Scene).z, 10.0f - 10.0f * 0.015707964f, 1e-4f);
 }
 
-TEST_F(StarMapTest, KeysWaitForTheInputDelayAndTheMenuButTheWheelDoesNot)
+// The map's first second holds back the mouse's presses (the click that opened it lands nowhere), but
+// not its keys: a key pressed as the map opens is the player's next command. The in-game menu holds
+// back both.
+TEST_F(StarMapTest, TheMouseWaitsForTheInputDelayAndTheMenuKeysWaitForTheMenuOnly)
 {
     Open();
     Scene->Camera.MinDistance = 0.001f;
     Scene->Camera.MaxDistance = 1000.0f;
     Scene->Camera.OrbitMover.TargetPos = Vec3{0.0f, 0.0f, 10.0f};
-    EXPECT_FALSE(Press('D'));
+    EXPECT_TRUE(Press('D'));
+    EXPECT_TRUE(Map->DiaryOpen());
+    EXPECT_TRUE(Press('D'));
     EXPECT_FALSE(Map->DiaryOpen());
+    Move(600.0f, 500.0f);
+    EXPECT_FALSE(Press(GuiButtonRight, GuiModRight));
+    EXPECT_EQ(Map->mDragArmed, 0);
+    Release(GuiButtonRight);
     GuiEvent wheel;
     wheel.InitWheel(1, 0.0f, 120.0f, 0);
     EXPECT_TRUE(Map->OnWheel(1, {0.0f, 120.0f}, 0));
@@ -124,10 +133,18 @@ TEST_F(StarMapTest, ABriefingHidesThePanelsAndTakesTheInputUntilItEnds)
         EXPECT_EQ(w->mOpenState, GuiOpen) << w->mName.Text();
     EXPECT_EQ(Map->mDetailsPanel->mOpenState, GuiClosed);
     EXPECT_EQ(Map->mDiary->mOpenState, GuiClosed);
-    // One more second without input.
-    EXPECT_FALSE(Press('D'));
-    WaitForInput();
+    // One more second without the mouse; the keys are the map's at once.
+    Move(600.0f, 500.0f);
+    EXPECT_FALSE(Press(GuiButtonRight, GuiModRight));
+    EXPECT_EQ(Map->mDragArmed, 0);
+    Release(GuiButtonRight);
     EXPECT_TRUE(Press('D'));
+    EXPECT_TRUE(Map->DiaryOpen());
+    EXPECT_TRUE(Press('D'));
+    WaitForInput();
+    EXPECT_TRUE(Press(GuiButtonRight, GuiModRight));
+    EXPECT_EQ(Map->mDragArmed, 1);
+    Release(GuiButtonRight);
 }
 
 TEST_F(StarMapTest, TheCommandBarSitsOnTheBottomEdgeAndItsButtonsGiveTheirCommands)
