@@ -384,3 +384,29 @@ TEST_F(Master, AServerThatRegistersAgainStaysListedAndOneThatStopsIsLetGo)
     // The server's master client connects again and registers anew.
     EXPECT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
 }
+
+// A host that finds the master full (its address holds MaxPerAddress connections) is refused, runs
+// on unlisted, tries again every RetrySeconds and registers once there is room.
+TEST_F(Master, AHostThatFindsTheMasterFullRegistersOnceThereIsRoom)
+{
+    std::vector<std::unique_ptr<MasterPeer>> fill;
+    for (int i = 0; i < MasterServer::MaxPerAddress; ++i)
+        fill.push_back(Raw("127.0.0.1", ("FILL-" + std::to_string(i)).c_str()));
+    auto serviceFill = [&] {
+        for (auto& f : fill)
+            f->Service();
+    };
+    auto host = Hosting("HOST-WAITS");
+    ASSERT_TRUE(Pump({host.get()}, [&] {
+        serviceFill();
+        return host->Master->State == GMasterClient::Waiting && host->Master->Timer > 2.0f;
+    }));
+    EXPECT_EQ(Directory.HostCount(), 0u);
+    EXPECT_TRUE(host->Net.IsHosting());
+
+    fill.back()->Leave();
+    EXPECT_TRUE(Pump({host.get()}, [&] {
+        serviceFill();
+        return Directory.HostCount() == 1;
+    }));
+}
