@@ -138,6 +138,7 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     Connection& c = Connections[context];
     c.Address = host;
     c.Identifier = identifier;
+    c.ListedAs = ListedIdentifier(identifier);
     c.LastAsked = c.CreditsAt = Now();
     return true;
 }
@@ -265,14 +266,13 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
     if (!ReadHostWire(wire, size, h))
         return;
     // Only under the identifier the connection connected with (or its listed form).
-    const std::string listed = ListedIdentifier(c.Identifier);
     const std::string claimed = Upper(h.Identifier);
-    if (claimed != Upper(c.Identifier) && claimed != listed) {
+    if (claimed != Upper(c.Identifier) && claimed != c.ListedAs) {
         if (Verbose)
             PrintAboutHost(c.Identifier, "is not listed: it registers another identifier");
         return;
     }
-    h.Identifier = listed;
+    h.Identifier = c.ListedAs;
     h.HostText = c.Address;
     MakeTextsPlain(h);
 
@@ -284,7 +284,6 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
     c.RegisteredAt = Now();
     c.Row = WriteHostWire(h);
     c.Session = h.Instance;
-    c.ListedAs = listed;
     if (!HeldByAnother(context, c)) {
         List(context, c);
         if (Verbose && !wasListed)

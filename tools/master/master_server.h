@@ -91,7 +91,7 @@ private:
         Clock::time_point RegisteredAt;
         std::vector<uint8_t> Row;  // the wire form as listed
         Instance Session{};
-        std::string ListedAs;  // upper case
+        std::string ListedAs;  // ListedIdentifier(Identifier): upper case
     };
     void Forget(uint32_t context);
     void Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone);
