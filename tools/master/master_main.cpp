@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     while (!Quit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        master.Tick();
         std::fflush(stdout);
     }
     return 0;

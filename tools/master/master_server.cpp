@@ -1,21 +1,21 @@
 #include "master_server.h"
 
-#include <strings.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/visible_text.h"
+#include "game/network/listed_identifier.h"
+#include "host_wire.h"
 #include "platform/system/result_codes.h"
 
 const platform::net::Guid MasterServerApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
                                                      0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
 
 namespace {
-
-constexpr size_t MaxWire = 447;
 
 void Unscramble(uint8_t* b, size_t n)
 {
@@ -38,34 +38,11 @@ bool FieldText(const uint8_t* p, size_t width, std::string& out)
     return true;
 }
 
-// The instance GUID and identifier of a wire form whose texts all end inside their fields.
-bool ReadWire(const uint8_t* wire, size_t size, std::array<uint8_t, 16>& instance, std::string& identifier)
+std::string Upper(std::string text)
 {
-    if (size < 1 + 16 || size > MaxWire)
-        return false;
-    std::vector<uint8_t> b(wire, wire + size);
-    Unscramble(b.data(), b.size());
-    std::memcpy(instance.data(), b.data() + 1, 16);
-    size_t at = 17;
-    // Identifier, host text, port, host name, description, version, modification, three bytes,
-    // game type and game name, two bytes: each text no longer than its field.
-    const size_t widths[] = {30, 22, 0, 31, 201, 0, 51, 0, 31, 53};
-    const size_t fixed[] = {0, 0, 4, 0, 0, 2, 0, 3, 0, 0};
-    for (size_t i = 0; i < std::size(widths); ++i) {
-        if (fixed[i]) {
-            if (size - at < fixed[i])
-                return false;
-            at += fixed[i];
-            continue;
-        }
-        std::string text;
-        if (!FieldText(b.data() + at, std::min(widths[i], size - at), text))
-            return false;
-        if (i == 0)
-            identifier = text;
-        at += text.size() + 1;
-    }
-    return size - at == 2;
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // One line about a host on standard output: its texts with their control characters made visible,
@@ -88,6 +65,14 @@ void Put16(std::vector<uint8_t>& m, uint16_t v)
     m.push_back(uint8_t(v >> 8));
 }
 
+std::vector<uint8_t> HostGone(const std::array<uint8_t, 16>& instance)
+{
+    std::vector<uint8_t> m;
+    Put16(m, 2020);
+    m.insert(m.end(), instance.begin(), instance.end());
+    return m;
+}
+
 }  // namespace
 
 bool MasterServer::Start(const std::string& bindHost, uint16_t port, bool anyPort)
@@ -105,7 +90,29 @@ bool MasterServer::Start(const std::string& bindHost, uint16_t port, bool anyPor
 size_t MasterServer::HostCount()
 {
     std::lock_guard<std::mutex> hold(Lock);
-    return Hosts.size();
+    return ListedById.size();
+}
+
+MasterServer::Connection* MasterServer::Find(platform::net::PlayerId player, uint32_t* context)
+{
+    const auto c = ContextOf.find(player);
+    if (c == ContextOf.end())
+        return nullptr;
+    const auto it = Connections.find(c->second);
+    if (it == Connections.end())
+        return nullptr;
+    if (context)
+        *context = c->second;
+    return &it->second;
+}
+
+std::vector<platform::net::PlayerId> MasterServer::ListenersLocked() const
+{
+    std::vector<platform::net::PlayerId> listeners;
+    for (const auto& [context, c] : Connections)
+        if (c.Player && c.Listening)
+            listeners.push_back(c.Player);
+    return listeners;
 }
 
 bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
@@ -119,7 +126,7 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     context = 0;
     if (!FieldText(d + 1, 30, identifier))
         return false;
-    LetIdleGo();
+    Tick();
     const std::string host = address.substr(0, address.rfind(':'));
     std::lock_guard<std::mutex> hold(Lock);
     if (PerAddress[host] >= MaxPerAddress) {
@@ -128,7 +135,11 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     }
     ++PerAddress[host];
     context = NextContext++;
-    Connections[context] = Connection{host, 0, std::chrono::steady_clock::now()};
+    Connection& c = Connections[context];
+    c.Address = host;
+    c.Identifier = identifier;
+    c.ListedAs = ListedIdentifier(identifier);
+    c.LastAsked = c.CreditsAt = Now();
     return true;
 }
 
@@ -137,6 +148,8 @@ void MasterServer::Forget(uint32_t context)
     const auto it = Connections.find(context);
     if (it == Connections.end())
         return;
+    Unlist(it->second);
+    Waiting.erase(context);
     if (--PerAddress[it->second.Address] <= 0)
         PerAddress.erase(it->second.Address);
     ContextOf.erase(it->second.Player);
@@ -149,20 +162,23 @@ void MasterServer::ConnectAbandoned(uint32_t context)
     Forget(context);
 }
 
-void MasterServer::LetIdleGo()
+void MasterServer::Tick()
 {
-    std::vector<platform::net::PlayerId> idle;
+    std::vector<platform::net::PlayerId> letGo;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Now();
         for (const auto& [context, c] : Connections) {
-            const auto listening = Listening.find(c.Player);
-            if (c.Player && !Hosts.count(c.Player) && (listening == Listening.end() || !listening->second) &&
-                now - c.LastAsked > BrowserIdle)
-                idle.push_back(c.Player);
+            if (!c.Player)
+                continue;
+            if (c.Registered ? now - c.RegisteredAt > HostRefresh : !c.Listening && now - c.LastAsked > BrowserIdle) {
+                letGo.push_back(c.Player);
+                if (Verbose && c.Registered)
+                    PrintAboutHost(c.Identifier, "was let go: it stopped registering");
+            }
         }
     }
-    for (platform::net::PlayerId player : idle)
+    for (platform::net::PlayerId player : letGo)
         Net.DropNow(player);
 }
 
@@ -178,28 +194,159 @@ void MasterServer::CreatePlayer(platform::net::PlayerId player, uint32_t context
     ContextOf[player] = context;
 }
 
+bool MasterServer::HeldByAnother(uint32_t context, const Connection& c) const
+{
+    const auto byId = ListedById.find(c.ListedAs);
+    if (byId != ListedById.end() && byId->second != context)
+        return true;
+    const auto bySession = ListedBySession.find(c.Session);
+    return bySession != ListedBySession.end() && bySession->second != context;
+}
+
+void MasterServer::List(uint32_t context, Connection& c)
+{
+    c.Listed = true;
+    ListedById[c.ListedAs] = context;
+    ListedBySession[c.Session] = context;
+    Waiting.erase(context);
+}
+
+void MasterServer::Unlist(Connection& c)
+{
+    if (!c.Listed)
+        return;
+    c.Listed = false;
+    ListedById.erase(c.ListedAs);
+    ListedBySession.erase(c.Session);
+}
+
+void MasterServer::ListWaiting()
+{
+    const std::vector<uint32_t> waiting(Waiting.begin(), Waiting.end());
+    for (uint32_t context : waiting) {
+        Connection& c = Connections[context];
+        if (HeldByAnother(context, c))
+            continue;
+        List(context, c);
+        if (Verbose)
+            PrintAboutHost(c.Identifier, "registered");
+    }
+}
+
 void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t context)
 {
     std::vector<uint8_t> gone;
     std::vector<platform::net::PlayerId> listeners;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        Forget(context);
-        Listening.erase(player);
-        auto it = Hosts.find(player);
-        if (it == Hosts.end())
+        const auto it = Connections.find(context);
+        if (it == Connections.end() || it->second.Player != player)
             return;
-        Put16(gone, 2020);
-        gone.insert(gone.end(), it->second.Instance.begin(), it->second.Instance.end());
-        if (Verbose)
-            PrintAboutHost(it->second.Identifier, "went away");
-        Hosts.erase(it);
-        for (auto& [id, on] : Listening)
-            if (on)
-                listeners.push_back(id);
+        const bool listed = it->second.Listed;
+        if (listed) {
+            gone = HostGone(it->second.Session);
+            if (Verbose)
+                PrintAboutHost(it->second.Identifier, "went away");
+        }
+        Forget(context);
+        if (!listed)
+            return;
+        ListWaiting();
+        listeners = ListenersLocked();
     }
     for (platform::net::PlayerId id : listeners)
         Net.SendTo(id, gone.data(), gone.size(), true);
+}
+
+// Under Lock. gone receives the "host gone" of an instance the connection gives up.
+void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone)
+{
+    Connection& c = Connections[context];
+    HostWire h;
+    if (!ReadHostWire(wire, size, h))
+        return;
+    // Only under the identifier the connection connected with (or its listed form).
+    const std::string claimed = Upper(h.Identifier);
+    if (claimed != Upper(c.Identifier) && claimed != c.ListedAs) {
+        if (Verbose)
+            PrintAboutHost(c.Identifier, "is not listed: it registers another identifier");
+        return;
+    }
+    h.Identifier = c.ListedAs;
+    h.HostText = c.Address;
+    MakeTextsPlain(h);
+
+    const bool wasListed = c.Listed;
+    const Instance was = c.Session;
+    const bool wasWaiting = c.Registered && !c.Listed;
+    Unlist(c);
+    c.Registered = true;
+    c.RegisteredAt = Now();
+    c.Row = WriteHostWire(h);
+    c.Session = h.Instance;
+    if (!HeldByAnother(context, c)) {
+        List(context, c);
+        if (Verbose && !wasListed)
+            PrintAboutHost(c.Identifier, "registered");
+    } else {
+        Waiting.insert(context);
+        if (Verbose && !wasWaiting)
+            PrintAboutHost(c.Identifier, "waits: another host holds its identifier or session");
+    }
+    // The instance it listed before is given up: browsers drop it, a registration waiting for it
+    // may be listed.
+    if (wasListed && (!c.Listed || was != c.Session)) {
+        gone = HostGone(was);
+        ListWaiting();
+    }
+}
+
+void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
+{
+    uint8_t q[31];
+    std::memcpy(q, query, 31);
+    Unscramble(q, 31);
+    std::string wanted;
+    if (!FieldText(q + 1, 30, wanted))
+        return;
+    std::vector<std::vector<uint8_t>> answers;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Connection* c = Find(from);
+        if (!c)
+            return;
+        // The budget: QueryBurst lists, refilled at one a second.
+        const auto now = Now();
+        const double seconds = std::chrono::duration<double>(now - c->CreditsAt).count();
+        c->Credits = std::min(QueryBurst, c->Credits + std::max(0.0, seconds));
+        c->CreditsAt = now;
+        const double cost = wanted.empty() ? 1.0 : 1.0 / FavouritesPerList;
+        if (c->Credits < cost)
+            return;
+        c->Credits -= cost;
+        c->Listening = true;
+        auto row = [&](const Connection& host) {
+            std::vector<uint8_t> a;
+            Put16(a, 2000);
+            a.push_back(0);
+            a.insert(a.end(), host.Row.begin(), host.Row.end());
+            answers.push_back(std::move(a));
+        };
+        if (wanted.empty()) {
+            for (const auto& [context, host] : Connections)
+                if (host.Listed)
+                    row(host);
+        } else if (const auto it = ListedById.find(Upper(wanted)); it != ListedById.end()) {
+            row(Connections[it->second]);
+        }
+    }
+    std::vector<uint8_t> end;
+    Put16(end, 2010);
+    answers.push_back(end);
+    for (const auto& a : answers) {
+        ListBytes += a.size();
+        Net.SendTo(from, a.data(), a.size(), true);
+    }
 }
 
 void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_t size)
@@ -207,50 +354,31 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
     if (size < 2)
         return;
     const uint16_t type = uint16_t(m[0] | m[1] << 8);
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        if (const auto c = ContextOf.find(from); c != ContextOf.end())
-            Connections[c->second].LastAsked = std::chrono::steady_clock::now();
-    }
-    if (type == 1000) {
-        Host h;
-        if (!ReadWire(m + 2, size - 2, h.Instance, h.Identifier))
-            return;
-        h.Wire.assign(m + 2, m + size);
-        std::lock_guard<std::mutex> hold(Lock);
-        // A host registers again whenever its description changes: it is told of once, and again
-        // only under another identifier.
-        const auto known = Hosts.find(from);
-        if (Verbose && (known == Hosts.end() || known->second.Identifier != h.Identifier))
-            PrintAboutHost(h.Identifier, "registered");
-        Hosts[from] = std::move(h);
-    } else if (type == 1010 && size == 33) {
-        uint8_t q[31];
-        std::memcpy(q, m + 2, 31);
-        Unscramble(q, 31);
-        std::string wanted;
-        if (!FieldText(q + 1, 30, wanted))
-            return;
-        std::vector<std::vector<uint8_t>> answers;
+    if (type == 1010 && size == 33) {
         {
             std::lock_guard<std::mutex> hold(Lock);
-            Listening[from] = true;
-            for (auto& [id, h] : Hosts)
-                if (wanted.empty() || strcasecmp(wanted.c_str(), h.Identifier.c_str()) == 0) {
-                    std::vector<uint8_t> a;
-                    Put16(a, 2000);
-                    a.push_back(0);
-                    a.insert(a.end(), h.Wire.begin(), h.Wire.end());
-                    answers.push_back(std::move(a));
-                }
+            if (Connection* c = Find(from))
+                c->LastAsked = Now();
         }
-        std::vector<uint8_t> end;
-        Put16(end, 2010);
-        answers.push_back(end);
-        for (const auto& a : answers)
-            Net.SendTo(from, a.data(), a.size(), true);
-    } else if (type == 1020 && size == 2) {
-        std::lock_guard<std::mutex> hold(Lock);
-        Listening[from] = false;
+        Answer(from, m + 2);
+        return;
     }
+    std::vector<uint8_t> gone;
+    std::vector<platform::net::PlayerId> listeners;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        uint32_t context = 0;
+        Connection* c = Find(from, &context);
+        if (!c)
+            return;
+        c->LastAsked = Now();
+        if (type == 1000)
+            Register(context, m + 2, size - 2, gone);
+        else if (type == 1020 && size == 2)
+            c->Listening = false;
+        if (!gone.empty())
+            listeners = ListenersLocked();
+    }
+    for (platform::net::PlayerId id : listeners)
+        Net.SendTo(id, gone.data(), gone.size(), true);
 }

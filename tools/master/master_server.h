@@ -4,21 +4,38 @@
 // raised by 0xAA after each):
 //   connect data (31 bytes): key, then the player identifier in 30 bytes (NUL-terminated); scrambled
 //   1000 from a host: its HostInfo wire form (at most 447 bytes; key byte first, scrambled)
-//   1010 from a browser (33 bytes): key at 2, identifier in 30 bytes at 3 (empty = all); scrambled
-//        from offset 2 over 31 bytes. Answered by one 2000 per matching host, then 2010; the browser
-//        then hears of hosts that go away (2020) until it sends 1020.
-//   2000: u8 acknowledgement wanted (always 0 here), then the host's wire form as it registered it
+//   1010 from a browser (33 bytes): key at 2, a listed identifier in 30 bytes at 3 (empty = all);
+//        scrambled from offset 2 over 31 bytes. Answered by one 2000 per matching host, then 2010; the
+//        browser then hears of hosts that go away (2020) until it sends 1020.
+//   2000: u8 acknowledgement wanted (always 0 here), then the host's row (its wire form as listed)
 //   2020: the 16-byte session instance GUID of a host that went away
 // Every message is checked against its size; a host whose wire form does not hold together is not
-// listed. Everything runs on the network thread of the server object.
-// It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address (one
-// machine cannot fill it). A browser is let go once it has stopped listening (1020) and sent nothing
-// for BrowserIdle, a connection that has neither registered nor asked anything likewise.
+// listed. Everything runs on the network thread of the server object (Tick on the caller's).
+//
+// A host's row belongs to the connection that registered it. A registration is taken only under the
+// identifier the connection connected with, and listed under that identifier's ListedIdentifier (the
+// identifier itself is never handed out), at the address the connection comes from (the host text is
+// replaced; the port stays the host's), its texts without control characters or line breaks. While
+// another connection's row is listed under the same listed identifier or session instance GUID, a
+// registration waits unlisted, and is listed once that connection goes or lets go of it. "Host gone"
+// goes out only for an instance that the leaving connection had listed (or gave up by registering
+// another).
+//
+// It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
+// connection's list queries are answered within a budget: QueryBurst lists at once, then one a second
+// (a query for one identifier costs 1/FavouritesPerList of a list); queries past it are dropped
+// without an answer. Connections are let go (Tick): a host that has not registered again for
+// HostRefresh (the game registers again every minute), a browser that has stopped listening (1020)
+// and sent nothing for BrowserIdle, a connection that has neither registered nor asked anything
+// likewise.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,15 +43,24 @@
 
 class MasterServer : public platform::net::ServerHandler {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr uint32_t MaxConnections = 2048;
     static constexpr int MaxPerAddress = 16;
+    static constexpr double QueryBurst = 4;
+    static constexpr double FavouritesPerList = 64;
 
     ~MasterServer() override { Stop(); }
     // False when the port cannot be opened.
     bool Start(const std::string& bindHost, uint16_t port, bool anyPort = false);
     void Stop() { Net.Close(); }
     uint16_t Port() const { return Net.Port(); }
+    // Rows listed now.
     size_t HostCount();
+    // Lets go the connections that have stopped registering or are idle (also done when a
+    // connection comes); the program calls it a few times a second.
+    void Tick();
+    // The bytes of every list answer sent so far (rows and list ends).
+    uint64_t ListBytesSent() const { return ListBytes; }
 
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void ConnectAbandoned(uint32_t context) override;
@@ -44,30 +70,50 @@ public:
 
     bool Verbose = false;  // one line per registration and departure on stdout
     std::chrono::milliseconds BrowserIdle{20000};
+    std::chrono::seconds HostRefresh{180};
+    // The time budgets and idleness are measured on (tests set their own before Start).
+    std::function<Clock::time_point()> Now = [] { return Clock::now(); };
 
 private:
-    struct Host {
-        std::vector<uint8_t> Wire;
-        std::array<uint8_t, 16> Instance{};
-        std::string Identifier;
-    };
-    // A connection: the address it counts against, and when it last asked for something.
+    using Instance = std::array<uint8_t, 16>;
+    // A connection: the address it counts against, the identifier it connected with, its row and
+    // its query budget.
     struct Connection {
         std::string Address;
+        std::string Identifier;
         platform::net::PlayerId Player = 0;
-        std::chrono::steady_clock::time_point LastAsked;
+        Clock::time_point LastAsked;
+        bool Listening = false;
+        double Credits = QueryBurst;  // lists it may ask for now
+        Clock::time_point CreditsAt;
+        bool Registered = false;  // it sent a sound registration (listed or waiting)
+        bool Listed = false;
+        Clock::time_point RegisteredAt;
+        std::vector<uint8_t> Row;  // the wire form as listed
+        Instance Session{};
+        std::string ListedAs;  // ListedIdentifier(Identifier): upper case
     };
     void Forget(uint32_t context);
-    // Lets go the connections that are neither hosts nor listening browsers and have been idle.
-    void LetIdleGo();
+    void Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone);
+    void Answer(platform::net::PlayerId from, const uint8_t* query);
+    bool HeldByAnother(uint32_t context, const Connection& c) const;
+    void List(uint32_t context, Connection& c);
+    void Unlist(Connection& c);
+    // Lists the waiting registrations that nobody else holds now.
+    void ListWaiting();
+    Connection* Find(platform::net::PlayerId player, uint32_t* context = nullptr);
+    std::vector<platform::net::PlayerId> ListenersLocked() const;
+
     platform::net::Server Net;
     std::mutex Lock;
-    std::map<platform::net::PlayerId, Host> Hosts;
-    std::map<platform::net::PlayerId, bool> Listening;
     std::map<uint32_t, Connection> Connections;  // by context
     std::map<platform::net::PlayerId, uint32_t> ContextOf;
     std::map<std::string, int> PerAddress;
+    std::map<std::string, uint32_t> ListedById;  // listed identifier -> context
+    std::map<Instance, uint32_t> ListedBySession;  // instance GUID -> context
+    std::set<uint32_t> Waiting;  // contexts of registrations not listed
     uint32_t NextContext = 1;
+    std::atomic<uint64_t> ListBytes{0};
 };
 
 // The master connection's application.

@@ -17,3 +17,10 @@ std::string VisibleText(std::string_view text)
     }
     return out;
 }
+
+void MakePlainLine(char* field, size_t size)
+{
+    for (size_t i = 0; i < size && field[i]; ++i)
+        if (const auto c = uint8_t(field[i]); c < 0x20 || c == 0x7F)
+            field[i] = ' ';
+}

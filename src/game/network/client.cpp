@@ -8,8 +8,10 @@
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/core/visible_text.h"
 #include "game/game.h"
 #include "game/network/battle_messages.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
@@ -61,6 +63,13 @@ bool GClient::Init()
         std::string error;
         if (!LoadFavourites(FavouritesPath.c_str(), Favourites, &error))
             LogPrint("Favourites: %s", error.c_str());
+        // A favourite saved under a host's own identifier (as the master once listed them) is kept
+        // under the listed identifier the master names that host by now.
+        for (FavouriteEntry& f : Favourites) {
+            if (!IsListedIdentifier(f.Identifier))
+                SetField(f.Identifier, ListedIdentifier(f.Identifier).c_str());
+            MakePlainLine(f.HostName, sizeof f.HostName);
+        }
     }
     ConnectTimer = 2.0f;
     return true;
@@ -68,6 +77,26 @@ bool GClient::Init()
 
 // ---------------------------------------------------------------------------------------------------
 // Host list
+
+namespace {
+
+// A host's texts as the browser shows them: one line each, without control characters.
+void MakeTextsPlain(HostInfo& info)
+{
+    MakePlainLine(info.HostText, sizeof info.HostText);
+    MakePlainLine(info.HostName, sizeof info.HostName);
+    MakePlainLine(info.HostDescr, sizeof info.HostDescr);
+    MakePlainLine(info.ModName, sizeof info.ModName);
+    MakePlainLine(info.GameType, sizeof info.GameType);
+    MakePlainLine(info.GameName, sizeof info.GameName);
+}
+
+bool SameAddress(const std::optional<NetAddress>& a, const NetAddress& b)
+{
+    return a && a->Host == b.Host && a->Port == b.Port;
+}
+
+}  // namespace
 
 std::vector<HostEntry> GClient::Hosts()
 {
@@ -144,11 +173,25 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
     HostInfo info;
     if (!ReadHostInfo(desc.Reserved.data(), desc.Reserved.size(), info))
         return;  // an answer that does not hold a sound description is not listed
+    MakeTextsPlain(info);
+    // The browser keeps hosts under the name the master lists them by, never their own identifier.
+    if (!IsListedIdentifier(info.Identifier))
+        SetField(info.Identifier, ListedIdentifier(info.Identifier).c_str());
     std::lock_guard<std::mutex> hold(HostLock);
-    auto it = std::find_if(HostList.begin(), HostList.end(),
-                           [&](const HostEntry& e) { return e.Info.Instance == desc.Instance; });
+    // An answer refreshes only the row of its session at its own address, and never takes the name
+    // of a row at another address: no row shows one host's name with another's address.
+    auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
+        return e.Info.Instance == desc.Instance && SameAddress(e.Address, host);
+    });
+    const bool nameTaken = std::any_of(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
+        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0 &&
+               !SameAddress(e.Address, host);
+    });
+    if (nameTaken)
+        return;
     if (it == HostList.end()) {
-        if (HostList.size() >= MaxHostEntries)
+        // New rows come from the local network's answers only; elsewhere an answer measures a row.
+        if (!(Sources & BrowseLocal) || HostList.size() >= MaxHostEntries)
             return;
         HostList.emplace_back();
         it = HostList.end() - 1;
@@ -170,9 +213,14 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
     HostListChanged = true;
 }
 
-void GClient::AddHost(int source, const HostInfo& info, float timeToLive)
+void GClient::AddHost(int source, const HostInfo& listed, float timeToLive)
 {
+    HostInfo info = listed;
+    MakeTextsPlain(info);
+    const std::optional<NetAddress> address = AddressFromHost(info.HostText, info.Port);
     std::lock_guard<std::mutex> hold(HostLock);
+    // A row is replaced as a whole (name and address together); its measured latency stays only
+    // while the address does.
     auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
         return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0;
     });
@@ -183,7 +231,8 @@ void GClient::AddHost(int source, const HostInfo& info, float timeToLive)
         HostList.emplace_back();
         it = HostList.end() - 1;
     } else {
-        latency = it->Latency;
+        if (address && SameAddress(it->Address, *address))
+            latency = it->Latency;
         *it = HostEntry{};
     }
     HostEntry& e = *it;
@@ -192,7 +241,7 @@ void GClient::AddHost(int source, const HostInfo& info, float timeToLive)
     e.Reachable = 1;
     e.Refreshed = 1;
     e.Latency = latency;
-    e.Address = AddressFromHost(info.HostText, info.Port);
+    e.Address = address;
     e.HostText = info.HostText;
     e.Port = info.Port;
     e.TimeToLive = timeToLive;

@@ -72,7 +72,9 @@ public:
     void Send(const uint8_t* message, size_t size);
     bool Replay(const char* name);
 
-    // From the master server (main thread).
+    // From the master server (main thread). Rows are kept under the listed identifier (see
+    // listed_identifier.h), from the master and from local answers alike; a row's texts are kept
+    // without control characters or line breaks.
     void AddHost(int source, const HostInfo& info, float timeToLive);
     void DropStaleHosts();
     void MarkHostGone(const std::array<uint8_t, 16>& instance);
@@ -98,7 +100,7 @@ public:
     std::vector<HostEntry> Hosts();
     size_t HostCount();
 
-    uint32_t Sources = 0;
+    std::atomic<uint32_t> Sources{0};  // read on the network thread too (local answers)
     std::atomic<bool> HostListChanged{false};
     std::mutex HostLock;
     std::vector<HostEntry> HostList;  // under HostLock

@@ -63,6 +63,8 @@ void GMasterClient::ConnectComplete(result::Code code)
 {
     if (code == 0)
         ConnectCompleted = true;
+    else
+        ConnectRefused = true;
 }
 
 void GMasterClient::Receive(const uint8_t* data, size_t size)
@@ -126,10 +128,24 @@ void GMasterClient::Update(float step)
         State = Waiting;
         Timer = 2.0f;
     }
+    if (ConnectRefused.exchange(false)) {
+        Net.CancelConnect();
+        State = Waiting;
+        Timer = RetrySeconds;
+    }
     if (ConnectCompleted.exchange(false)) {
         State = Connected;
+        RefreshTimer = RefreshSeconds;
         if (NetServer)
             NetServer->MasterRegistrationPending = true;
+    }
+    // The hosting server's registration is renewed while it runs.
+    if (State == Connected && NetServer && NetServer->Master == this) {
+        RefreshTimer -= step;
+        if (RefreshTimer <= 0.0f) {
+            RefreshTimer = RefreshSeconds;
+            NetServer->MasterRegistrationPending = true;
+        }
     }
     switch (State.load()) {
     case Waiting:

@@ -51,6 +51,10 @@ std::string LocalHostIdentifier();
 class GMasterClient : public platform::net::ClientHandler {
 public:
     enum : int32_t { Waiting = 1, Connecting = 2, Connected = 3 };
+    // A hosting server registers again this often (the master lets go of hosts that stop), and a
+    // connection the master refused (it is full) is tried again after RetrySeconds.
+    static constexpr float RefreshSeconds = 60.0f;
+    static constexpr float RetrySeconds = 10.0f;
 
     GMasterClient();
     ~GMasterClient() override;
@@ -65,6 +69,7 @@ public:
 
     std::atomic<int32_t> State{Waiting};
     float Timer = 0.5f;
+    float RefreshTimer = RefreshSeconds;
     NetAddress MasterAddress;
     std::string Identifier;  // sent in the connect data
 
@@ -79,5 +84,6 @@ private:
     std::mutex QueueLock;
     std::deque<std::vector<uint8_t>> Queue;
     std::atomic<bool> ConnectCompleted{false};
+    std::atomic<bool> ConnectRefused{false};
     std::atomic<bool> Dropped{false};  // the connection ended (network thread), to be made again
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "basic/core/visible_text.h"
+
 class GSBase;
 class GuiFont;
 class GuiQuads;
@@ -19,6 +21,13 @@ const GuiFont* MpHalfFont();
 std::string MpUpper(std::string text);
 // A fixed text field of the session block or a host entry as a string, cut at the field's end.
 template <size_t N> std::string MpFieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
+// The same as one line: a peer's control characters and line breaks shown as blanks.
+template <size_t N> std::string MpLineText(const char (&field)[N])
+{
+    std::string text = MpFieldText(field);
+    MakePlainLine(text.data(), text.size());
+    return text;
+}
 
 // The shared main-button handler: 0 opens the options screen (returning here), 2 ends the network
 // game; other indexes do nothing.

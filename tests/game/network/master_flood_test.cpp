@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -12,93 +13,21 @@
 #include <vector>
 
 #include "connect_flood.h"
-#include "game/network/host_info.h"
-#include "game/network/master_client.h"
-#include "game/network/net_message.h"
+#include "game/network/listed_identifier.h"
+#include "master_peer.h"
 #include "master_server.h"
-#include "platform/net/net_wire.h"
-#include "support/raw_challenge.h"
 
 namespace {
 
-// One connection to the master, driven by the test: hello, welcome, then master messages.
-struct MasterPeer {
-    ulvax::test::RawHost Raw;
-    ENetPeer* Peer = nullptr;
-    std::vector<uint8_t> Hello;
-    int Welcome = -1;  // the welcome's code; -1 before it came
-    int Listed = 0;  // 2000 received
-    bool ListEnd = false;
-    bool Gone = false;
-
-    MasterPeer(const char* address, uint16_t port, const std::string& identifier) : Raw(address, 1)
-    {
-        const ENetAddress to = ulvax::test::Loopback("127.0.0.1", port);
-        uint32_t token = 0;
-        if (!Raw.Host || !ulvax::test::FetchChallengeToken(Raw.Host, to, token))
-            return;
-        uint8_t data[mastermsg::ConnectDataSize] = {0x37};
-        std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
-        NetScramble(data, sizeof data);
-        platform::net::wire::Hello h;
-        h.Application = MasterApplication;
-        h.ConnectData.assign(data, data + sizeof data);
-        Hello = platform::net::wire::WriteHello(h);
-        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
-    }
-    void Service()
-    {
-        ENetEvent ev;
-        while (Raw.Host && enet_host_service(Raw.Host, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                enet_peer_send(Peer, platform::net::ControlChannel,
-                               enet_packet_create(Hello.data(), Hello.size(), ENET_PACKET_FLAG_RELIABLE));
-            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                Gone = true;
-            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                const uint8_t* d = ev.packet->data;
-                const size_t n = ev.packet->dataLength;
-                uint32_t code = 0;
-                platform::net::PlayerId id = 0;
-                if (ev.channelID == platform::net::ControlChannel && platform::net::wire::ReadWelcome(d, n, code, id))
-                    Welcome = int(code);
-                else if (n >= 2 && (d[0] | d[1] << 8) == mastermsg::Host)
-                    ++Listed;
-                else if (n >= 2 && (d[0] | d[1] << 8) == mastermsg::ListEnd)
-                    ListEnd = true;
-                enet_packet_destroy(ev.packet);
-            }
-        }
-    }
-    void Send(const std::vector<uint8_t>& m)
-    {
-        enet_peer_send(Peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
-    }
-    void Register(const std::string& identifier)
-    {
-        HostInfo info;
-        info.Instance[0] = uint8_t(identifier.size());
-        std::strncpy(info.Identifier, identifier.c_str(), sizeof info.Identifier - 1);
-        std::strcpy(info.HostText, "127.0.0.1");
-        std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
-        WriteHostInfo(info, m, 0x21);
-        Send(m);
-    }
-    void Query()
-    {
-        uint8_t q[mastermsg::QuerySize] = {uint8_t(mastermsg::Query), uint8_t(mastermsg::Query >> 8), 0x44};
-        NetScramble(q + 2, 31);
-        Send(std::vector<uint8_t>(q, q + sizeof q));
-    }
-    void StopListening() { Send({uint8_t(mastermsg::Stop), uint8_t(mastermsg::Stop >> 8)}); }
-};
+using ulvax::test::MasterPeer;
 
 using Peers = std::vector<std::unique_ptr<MasterPeer>>;
 
-// Services every peer (and sleeps a little) until done holds; false when it did not within 10 s.
-bool ServiceUntil(Peers& peers, const std::function<bool()>& done)
+// Services every peer (and sleeps a little) until done holds; false when it did not within the
+// rounds (10 s by default).
+bool ServiceUntil(Peers& peers, const std::function<bool()>& done, int rounds = 2000)
 {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         for (auto& p : peers)
             p->Service();
         if (done())
@@ -229,4 +158,138 @@ TEST(MasterLoad, BrowsersThatStoppedListeningAreLetGo)
     ASSERT_TRUE(ServiceUntil(peers, [&] { return peers[2]->Gone && peers[3]->Gone && peers[4]->Welcome == 0; }));
     EXPECT_FALSE(peers[0]->Gone);
     EXPECT_FALSE(peers[1]->Gone);
+}
+
+// A browser floods the master with list queries (each answered by the whole list of 200 hosts, if
+// answered): it gets QueryBurst lists, then one a second of the master's clock (held still here);
+// another browser gets its list within a second meanwhile, and what the master sends stays within
+// those answers.
+TEST(MasterLoad, OneBrowsersQueryFloodIsAnsweredWithinItsBudgetAndAnotherBrowserAtOnce)
+{
+    MasterServer master;
+    std::atomic<int64_t> clockMs{0};
+    const auto start = MasterServer::Clock::now();
+    master.Now = [&] { return start + std::chrono::milliseconds(clockMs.load()); };
+    ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
+    Peers hosts;
+    ASSERT_TRUE(AddPeers(hosts, master.Port(), 84, 200, 8, "HOST-"));
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        HostInfo h = ulvax::test::MasterRow("HOST-" + std::to_string(i));
+        std::memset(h.HostDescr, 'd', sizeof h.HostDescr - 1);  // rows of the largest size
+        hosts[i]->Register(h);
+    }
+    ASSERT_TRUE(ServiceUntil(hosts, [&] { return master.HostCount() == 200; }));
+
+    // The hosts are serviced throughout (their connections stay alive), the browsers as they go.
+    auto serviceHosts = [&] {
+        for (auto& h : hosts)
+            h->Service();
+    };
+    Peers browsers;
+    browsers.push_back(std::make_unique<MasterPeer>("127.0.85.10", master.Port(), "FLOOD"));
+    browsers.push_back(std::make_unique<MasterPeer>("127.0.86.10", master.Port(), "HONEST"));
+    ASSERT_TRUE(ServiceUntil(browsers, [&] { return CountWelcome(browsers, 0) == 2; }));
+    MasterPeer& flood = *browsers[0];
+    MasterPeer& honest = *browsers[1];
+    const auto burst = int(MasterServer::QueryBurst);
+
+    // 1,000 queries in 100 rounds; the honest browser asks in the middle of them.
+    using SteadyClock = std::chrono::steady_clock;
+    SteadyClock::time_point asked{}, answered{};
+    for (int round = 0; round < 100; ++round) {
+        for (int i = 0; i < 10; ++i)
+            flood.Query();
+        if (round == 20) {
+            honest.Query();
+            asked = SteadyClock::now();
+        }
+        for (auto& b : browsers)
+            b->Service();
+        serviceHosts();
+        if (honest.ListEnd && answered == SteadyClock::time_point{})
+            answered = SteadyClock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(ServiceUntil(browsers, [&] {
+        serviceHosts();
+        if (honest.ListEnd && answered == SteadyClock::time_point{})
+            answered = SteadyClock::now();
+        return honest.ListEnd && flood.ListEnds >= burst;
+    }));
+    EXPECT_LT(answered - asked, std::chrono::seconds(1));
+    EXPECT_EQ(honest.Listed, 200);
+
+    // A second of the master's clock later, one more list: every query before it was dropped.
+    clockMs += 1000;
+    flood.Query();
+    ASSERT_TRUE(ServiceUntil(browsers, [&] {
+        serviceHosts();
+        return flood.ListEnds >= burst + 1;
+    }));
+    ServiceUntil(
+        browsers,
+        [&] {
+            serviceHosts();
+            return false;
+        },
+        20);
+    EXPECT_EQ(flood.ListEnds, burst + 1);
+    EXPECT_EQ(flood.Listed, 200 * (burst + 1));
+    const uint64_t list = 200 * (3 + MaxHostInfoWire) + 2;
+    EXPECT_LE(master.ListBytesSent(), (burst + 2) * list);
+
+    // Another browser asks for one host at a time (as favourites do): QueryBurst lists' worth of
+    // such queries are answered, and no more.
+    browsers.push_back(std::make_unique<MasterPeer>("127.0.86.11", master.Port(), "FAVOURITES"));
+    ASSERT_TRUE(ServiceUntil(browsers, [&] { return browsers[2]->Welcome == 0; }));
+    MasterPeer& favourites = *browsers[2];
+    const int worth = burst * int(MasterServer::FavouritesPerList);
+    for (int i = 0; i < worth + 20; ++i)
+        favourites.Query(ListedIdentifier("HOST-7"));
+    ASSERT_TRUE(ServiceUntil(browsers, [&] {
+        serviceHosts();
+        return favourites.ListEnds >= worth;
+    }));
+    ServiceUntil(
+        browsers,
+        [&] {
+            serviceHosts();
+            return false;
+        },
+        20);
+    EXPECT_EQ(favourites.ListEnds, worth);
+    EXPECT_EQ(favourites.Listed, worth);
+}
+
+// A host that stops registering is let go after HostRefresh of the master's clock, and listening
+// browsers hear it is gone; a host that registered again in time stays.
+TEST(MasterLoad, AHostThatStopsRegisteringIsLetGo)
+{
+    MasterServer master;
+    std::atomic<int64_t> clockS{0};
+    const auto start = MasterServer::Clock::now();
+    master.Now = [&] { return start + std::chrono::seconds(clockS.load()); };
+    ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
+    Peers peers;
+    for (const char* id : {"HOST-STOPS", "HOST-GOES-ON", "LISTENER"})
+        peers.push_back(std::make_unique<MasterPeer>(Address(87, 10 + int(peers.size())).c_str(), master.Port(), id));
+    ASSERT_TRUE(ServiceUntil(peers, [&] { return CountWelcome(peers, 0) == 3; }));
+    MasterPeer &stops = *peers[0], &goesOn = *peers[1], &listener = *peers[2];
+    stops.Register("HOST-STOPS");
+    goesOn.Register("HOST-GOES-ON");
+    listener.Query();
+    ASSERT_TRUE(ServiceUntil(peers, [&] { return master.HostCount() == 2 && listener.ListEnd; }));
+
+    clockS += master.HostRefresh.count() - 30;
+    goesOn.Register("HOST-GOES-ON");
+    goesOn.Query();  // answered once the registration is in
+    ASSERT_TRUE(ServiceUntil(peers, [&] { return goesOn.ListEnd; }));
+    clockS += 60;
+    master.Tick();
+    ASSERT_TRUE(ServiceUntil(peers, [&] { return stops.Gone && !listener.HostsGone.empty(); }));
+    EXPECT_TRUE(listener.HeardGone(ulvax::test::MasterRow("HOST-STOPS").Instance));
+    EXPECT_EQ(listener.HostsGone.size(), 1u);
+    EXPECT_FALSE(goesOn.Gone);
+    EXPECT_FALSE(listener.Gone);
+    EXPECT_EQ(master.HostCount(), 1u);
 }

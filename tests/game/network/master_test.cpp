@@ -1,16 +1,23 @@
 // The master server of tools/master with the game's master client: a hosting server registers, a
-// browsing client lists it (all servers, or only its favourites), and hears when it goes away.
+// browsing client lists it (all servers, or only its favourites), and hears when it goes away. Copies
+// that register another host's identity from other addresses, and texts with control characters.
 #include <cstring>
+#include <thread>
 
+#include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
+#include "master_peer.h"
 #include "master_server.h"
 #include "net_fixture.h"
+
+using ulvax::test::MasterPeer;
 
 class Master : public NetFixture {
 protected:
     void SetUp() override
     {
         NetFixture::SetUp();
+        Directory.Now = [this] { return MasterServer::Clock::now() + std::chrono::seconds(Later.load()); };
         ASSERT_TRUE(Directory.Start("127.0.0.1", 0, true));
         std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
         Settings.Multiplay_MasterServerPort = Directory.Port();
@@ -24,8 +31,45 @@ protected:
         Settings.Multiplay_HostInternet = 0;
         return s;
     }
+    // A raw connection from the address, welcomed by the master (serviced beside the sessions).
+    std::unique_ptr<MasterPeer> Raw(const char* address, const char* identifier,
+                                    std::initializer_list<GNetBase*> sessions = {})
+    {
+        auto p = std::make_unique<MasterPeer>(address, Directory.Port(), identifier);
+        EXPECT_TRUE(Serve(*p, sessions, [&] { return p->Welcome == 0; }));
+        return p;
+    }
+    // Pumps the sessions and services the raw connection until done holds.
+    static bool Serve(MasterPeer& p, std::initializer_list<GNetBase*> sessions, const std::function<bool()>& done)
+    {
+        return Pump(sessions, [&] {
+            p.Service();
+            return done();
+        });
+    }
+    // Asks for the whole list again and waits for its end.
+    static bool Requery(MasterPeer& p, std::initializer_list<GNetBase*> sessions)
+    {
+        p.Rows.clear();
+        const int ends = p.ListEnds;
+        p.Query();
+        return Serve(p, sessions, [&] { return p.ListEnds > ends; });
+    }
     MasterServer Directory;
+    std::atomic<int> Later{0};  // seconds the master's clock is ahead of the real one
 };
+
+namespace {
+
+bool HasControl(const char* text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) < 0x20 || *text == 0x7F)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 TEST_F(Master, ListsRegisteredHostsAndForgetsThoseThatLeave)
 {
@@ -44,7 +88,7 @@ TEST_F(Master, ListsRegisteredHostsAndForgetsThoseThatLeave)
     for (const HostEntry& e : c->Hosts()) {
         EXPECT_EQ(e.Source, 1);
         EXPECT_STREQ(e.HostText.c_str(), "127.0.0.1");
-        EXPECT_EQ(e.Port, (std::strcmp(e.Info.Identifier, "HOST-ONE") == 0 ? one : two)->Net.Port());
+        EXPECT_EQ(e.Port, (e.Info.Identifier == ListedIdentifier("HOST-ONE") ? one : two)->Net.Port());
         EXPECT_STREQ(e.Info.HostName, "Loop Host");
     }
     // Master entries do not run out with the seconds.
@@ -60,7 +104,7 @@ TEST_F(Master, ListsRegisteredHostsAndForgetsThoseThatLeave)
     ASSERT_EQ(saved.size(), 1u);
 
     // A host that goes away leaves the list.
-    const bool firstIsOne = std::strcmp(first.Info.Identifier, "HOST-ONE") == 0;
+    const bool firstIsOne = first.Info.Identifier == ListedIdentifier("HOST-ONE");
     (firstIsOne ? two : one).reset();
     ASSERT_TRUE(Pump({(firstIsOne ? one : two).get(), c.get()}, [&] { return c->HostCount() == 1; }));
     EXPECT_STREQ(c->Hosts()[0].Info.Identifier, first.Info.Identifier);
@@ -74,34 +118,36 @@ TEST_F(Master, FavouritesModeListsOnlyFavourites)
 
     FavouriteEntry fav, gone;
     std::strcpy(fav.HostName, "first");
-    std::strcpy(fav.Identifier, "host-one");  // matched without regard to case
+    std::strcpy(fav.Identifier, "host-one");  // saved under the host's own identifier, in other case
     std::strcpy(gone.HostName, "old");
-    std::strcpy(gone.Identifier, "HOST-NONE");
+    std::strcpy(gone.Identifier, ListedIdentifier("HOST-NONE").c_str());
     ASSERT_TRUE(SaveFavourites((Dir + FavouritesFileName).c_str(), {fav, gone}));
     auto c = std::make_unique<GClient>();
     c->Identifier = "ID-BROWSER";
     c->FavouritesPath = Dir + FavouritesFileName;
     ASSERT_TRUE(c->Init());
     ASSERT_EQ(c->Favourites.size(), 2u);
+    EXPECT_EQ(c->Favourites[0].Identifier, ListedIdentifier("HOST-ONE"));  // kept as the master lists it
+    EXPECT_EQ(c->Favourites[1].Identifier, ListedIdentifier("HOST-NONE"));  // already so
 
     ASSERT_TRUE(c->BrowseHosts(BrowseFavourites, true));
     EXPECT_EQ(c->HostCount(), 2u);  // the favourites stand in the list at once
     ASSERT_TRUE(Pump({one.get(), two.get(), c.get()}, [&] {
         for (const HostEntry& e : c->Hosts())
-            if (std::strcmp(e.Info.Identifier, "HOST-ONE") == 0 && e.Refreshed && e.Latency)
+            if (e.Info.Identifier == ListedIdentifier("HOST-ONE") && e.Refreshed && e.Latency)
                 return true;
         return false;
     }));
     Frames({one.get(), two.get(), c.get()}, 50);
     EXPECT_EQ(c->HostCount(), 2u);  // HOST-TWO is no favourite: not added
     for (const HostEntry& e : c->Hosts())
-        EXPECT_STRNE(e.Info.Identifier, "HOST-TWO");
+        EXPECT_NE(e.Info.Identifier, ListedIdentifier("HOST-TWO"));
 
     // A favourite that goes away stays listed, unreachable.
     one.reset();
     ASSERT_TRUE(Pump({two.get(), c.get()}, [&] {
         for (const HostEntry& e : c->Hosts())
-            if (std::strcmp(e.Info.Identifier, "HOST-ONE") == 0)
+            if (e.Info.Identifier == ListedIdentifier("HOST-ONE"))
                 return e.Reachable == 0;
         return false;
     }));
@@ -133,4 +179,234 @@ TEST_F(Master, AHostsIdentifierIsPrintedWithItsControlCharactersVisibleAndOnce)
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find(shown, at + 1), std::string::npos) << "told of once";
     EXPECT_NE(out.find("master: ^[[31mEVIL^Jmaster: x went away\n"), std::string::npos) << out;
+}
+
+// Copies of a listed server, each from an address of its own, register its identity in part or in
+// whole, and claim its address: none is listed under the server's identifier or session, the
+// browser's row of the server keeps the server's address, and the copies' leaving takes nothing
+// away. The identifier is listed only as its digest.
+TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
+{
+    auto real = Hosting("HOST-REAL");
+    ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
+    const HostInfo published = real->Published;
+    const std::string listedReal = ListedIdentifier("HOST-REAL");
+
+    auto browser = NewClient("ID-BROWSER");
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    auto realRow = [&]() -> std::optional<HostEntry> {
+        for (const HostEntry& e : browser->Hosts())
+            if (e.Info.Identifier == listedReal)
+                return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return realRow() && realRow()->Latency != 0; }));
+    auto listener = Raw("127.0.0.1", "ID-LISTENER", {real.get(), browser.get()});
+    ASSERT_TRUE(Requery(*listener, {real.get(), browser.get()}));
+
+    struct Copy {
+        const char* From;
+        const char* ConnectsAs;
+        const char* Registers;
+        bool RealSession;
+    };
+    const Copy copies[] = {
+        {"127.0.0.120", "HOST-REAL", "HOST-REAL", true},  // the whole identity
+        {"127.0.0.121", "COPY-B", "HOST-REAL", false},  // another's identifier on its own connection
+        {"127.0.0.122", "COPY-C", "COPY-C", true},  // the server's session
+        {"127.0.0.123", "COPY-D", "COPY-D", false},  // only the server's address, port and name
+    };
+    std::vector<std::unique_ptr<MasterPeer>> raws;
+    for (const Copy& copy : copies) {
+        raws.push_back(Raw(copy.From, copy.ConnectsAs, {real.get(), browser.get()}));
+        HostInfo h = ulvax::test::MasterRow(copy.Registers);
+        if (copy.RealSession)
+            h.Instance = published.Instance;
+        std::strcpy(h.HostText, "127.0.0.1");
+        h.Port = published.Port;
+        std::strcpy(h.HostName, published.HostName);
+        raws.back()->Register(h);
+        // Its registration is handled before its query (one connection's messages keep their order).
+        ASSERT_TRUE(Requery(*raws.back(), {real.get(), browser.get()})) << copy.From;
+    }
+    EXPECT_EQ(Directory.HostCount(), 2u);
+    const HostInfo copyD = ulvax::test::MasterRow("COPY-D");
+
+    // The list: the server at its own address, the one copy that registered only itself at the copy's.
+    ASSERT_TRUE(Requery(*listener, {real.get(), browser.get()}));
+    ASSERT_EQ(listener->Rows.size(), 2u);
+    for (const HostInfo& row : listener->Rows) {
+        EXPECT_TRUE(IsListedIdentifier(row.Identifier)) << row.Identifier;
+        if (row.Instance == published.Instance) {
+            EXPECT_EQ(row.Identifier, listedReal);
+            EXPECT_STREQ(row.HostText, "127.0.0.1");
+            EXPECT_EQ(row.Port, published.Port);
+        } else {
+            EXPECT_EQ(row.Instance, copyD.Instance);
+            EXPECT_EQ(row.Identifier, ListedIdentifier("COPY-D"));
+            EXPECT_STREQ(row.HostText, "127.0.0.123");
+        }
+    }
+
+    // The game's browser, asked again: the server's row keeps its address.
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, false));
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return browser->HostCount() == 2; }));
+    ASSERT_TRUE(realRow());
+    EXPECT_EQ(realRow()->HostText, "127.0.0.1");
+    EXPECT_EQ(realRow()->Port, published.Port);
+    for (const HostEntry& e : browser->Hosts())
+        EXPECT_TRUE(e.Info.Instance != published.Instance || e.HostText == "127.0.0.1") << e.HostText;
+
+    // The copies leave: only the session the last one listed is gone; the server's row stays.
+    for (auto& r : raws)
+        r->Leave();
+    ASSERT_TRUE(Serve(*listener, {real.get(), browser.get()}, [&] { return Directory.HostCount() == 1; }));
+    Frames({real.get(), browser.get()}, 25);
+    listener->Service();
+    EXPECT_TRUE(listener->HeardGone(copyD.Instance));
+    EXPECT_FALSE(listener->HeardGone(published.Instance));
+    EXPECT_EQ(listener->HostsGone.size(), 1u);
+    EXPECT_TRUE(realRow());
+
+    // The server itself leaves: now its session is gone.
+    real.reset();
+    EXPECT_TRUE(Serve(*listener, {browser.get()}, [&] { return listener->HeardGone(published.Instance); }));
+}
+
+// A host that comes back from another connection while its earlier one is still listed (a restart
+// before the master noticed) waits, and is listed at its new address once the earlier one goes.
+TEST_F(Master, ARegistrationThatWaitsForItsIdentifierIsListedWhenTheHolderGoes)
+{
+    auto earlier = Raw("127.0.0.130", "HOST-BACK");
+    earlier->Register("HOST-BACK");
+    ASSERT_TRUE(Serve(*earlier, {}, [&] { return Directory.HostCount() == 1; }));
+    auto again = Raw("127.0.0.131", "HOST-BACK");
+    HostInfo h = ulvax::test::MasterRow("HOST-BACK");
+    h.Instance[15] ^= 0xFF;  // a new session
+    again->Register(h);
+    ASSERT_TRUE(Requery(*again, {}));
+    ASSERT_EQ(again->Rows.size(), 1u);
+    EXPECT_STREQ(again->Rows[0].HostText, "127.0.0.130");
+
+    earlier->Leave();
+    ASSERT_TRUE(Requery(*again, {}));
+    ASSERT_EQ(again->Rows.size(), 1u);
+    EXPECT_STREQ(again->Rows[0].HostText, "127.0.0.131");
+    EXPECT_EQ(again->Rows[0].Instance, h.Instance);
+    EXPECT_EQ(again->Rows[0].Identifier, ListedIdentifier("HOST-BACK"));
+}
+
+// Line breaks and control characters in a host's texts: the master stores them as blanks, and the
+// browser shows them as blanks whether the row comes from the master or from the local network.
+TEST_F(Master, AHostsTextsAreListedAndShownWithoutControlCharacters)
+{
+    std::strcpy(Settings.Multiplay_HostName, "Evil\tHost\x1b[31m");
+    std::strcpy(Settings.Multiplay_HostDescr, "desc\r\nmaster: forged line\a");
+    auto real = Hosting("HOST-TEXT");
+    ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
+    // A raw host with control characters in every text it registers.
+    auto raw = Raw("127.0.0.140", "HOST-RAW");
+    HostInfo h = ulvax::test::MasterRow("HOST-RAW");
+    std::strcpy(h.HostName, "a\nb");
+    std::strcpy(h.HostDescr, "c\rd\x7F");
+    std::strcpy(h.ModName, "e\x01");
+    std::strcpy(h.GameType, "\x1b[2Jf");
+    std::strcpy(h.GameName, "g\vh");
+    raw->Register(h);
+    ASSERT_TRUE(Serve(*raw, {real.get()}, [&] { return Directory.HostCount() == 2; }));
+
+    ASSERT_TRUE(Requery(*raw, {real.get()}));
+    ASSERT_EQ(raw->Rows.size(), 2u);
+    for (const HostInfo& row : raw->Rows) {
+        if (row.Instance == real->Published.Instance) {
+            EXPECT_STREQ(row.HostName, "Evil Host [31m");
+            EXPECT_STREQ(row.HostDescr, "desc  master: forged line ");
+        } else {
+            EXPECT_STREQ(row.HostName, "a b");
+            EXPECT_STREQ(row.HostDescr, "c d ");
+            EXPECT_STREQ(row.ModName, "e ");
+            EXPECT_STREQ(row.GameType, " [2Jf");
+            EXPECT_STREQ(row.GameName, "g h");
+        }
+    }
+
+    auto browser = NewClient("ID-BROWSER");
+    auto expectPlain = [&] {
+        for (const HostEntry& e : browser->Hosts())
+            for (const char* text :
+                 {e.Info.HostName, e.Info.HostDescr, e.Info.ModName, e.Info.GameType, e.Info.GameName})
+                EXPECT_FALSE(HasControl(text)) << text;
+    };
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return browser->HostCount() == 2; }));
+    expectPlain();
+
+    // The same server's answer on the local network.
+    browser->EnumPort = uint16_t(real->Net.Port());
+    ASSERT_TRUE(browser->BrowseHosts(BrowseLocal, true));
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return browser->HostCount() == 1; }));
+    const HostEntry local = browser->Hosts()[0];
+    EXPECT_STREQ(local.Info.HostDescr, "desc  master: forged line ");
+    EXPECT_EQ(local.Info.Identifier, ListedIdentifier("HOST-TEXT"));  // kept as the master lists it
+    expectPlain();
+}
+
+// A running server registers again every minute and stays listed; a host that stops is let go after
+// the master's HostRefresh, browsers hear it is gone, and the game's server registers anew.
+TEST_F(Master, AServerThatRegistersAgainStaysListedAndOneThatStopsIsLetGo)
+{
+    auto real = Hosting("HOST-ALIVE");
+    ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
+    auto listener = Raw("127.0.0.150", "ID-LISTENER", {real.get()});
+    ASSERT_TRUE(Requery(*listener, {real.get()}));
+
+    // 150 s later its minute is up: it registers again (with a text the list then shows).
+    Later += 150;
+    SetField(real->Published.HostDescr, "registered again");
+    real->Master->RefreshTimer = 0.0f;
+    bool renewed = false;
+    for (int i = 0; i < 4 && !renewed; ++i) {
+        Frames({real.get()}, 10);
+        ASSERT_TRUE(Requery(*listener, {real.get()}));
+        renewed = listener->Rows.size() == 1 && std::strcmp(listener->Rows[0].HostDescr, "registered again") == 0;
+    }
+    ASSERT_TRUE(renewed);
+    Later += 100;  // 250 s after its first registration, 100 s after the last
+    Directory.Tick();
+    Frames({real.get()}, 10);
+    EXPECT_EQ(Directory.HostCount(), 1u);
+    EXPECT_TRUE(listener->HostsGone.empty());
+
+    // Past HostRefresh without registering: let go, and browsers told.
+    Later += 200;
+    Directory.Tick();
+    EXPECT_TRUE(Serve(*listener, {real.get()}, [&] { return listener->HeardGone(real->Published.Instance); }));
+    // The server's master client connects again and registers anew.
+    EXPECT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
+}
+
+// A host that finds the master full (its address holds MaxPerAddress connections) is refused, runs
+// on unlisted, tries again every RetrySeconds and registers once there is room.
+TEST_F(Master, AHostThatFindsTheMasterFullRegistersOnceThereIsRoom)
+{
+    std::vector<std::unique_ptr<MasterPeer>> fill;
+    for (int i = 0; i < MasterServer::MaxPerAddress; ++i)
+        fill.push_back(Raw("127.0.0.1", ("FILL-" + std::to_string(i)).c_str()));
+    auto serviceFill = [&] {
+        for (auto& f : fill)
+            f->Service();
+    };
+    auto host = Hosting("HOST-WAITS");
+    ASSERT_TRUE(Pump({host.get()}, [&] {
+        serviceFill();
+        return host->Master->State == GMasterClient::Waiting && host->Master->Timer > 2.0f;
+    }));
+    EXPECT_EQ(Directory.HostCount(), 0u);
+    EXPECT_TRUE(host->Net.IsHosting());
+
+    fill.back()->Leave();
+    EXPECT_TRUE(Pump({host.get()}, [&] {
+        serviceFill();
+        return Directory.HostCount() == 1;
+    }));
 }

@@ -13,6 +13,7 @@
 
 #include "basic/core/settings.h"
 #include "game/network/host_info.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/net_fixture.h"
 #include "game/network/net_message.h"
@@ -178,7 +179,7 @@ TEST_F(ServerBrowser, ALocalServerIsFoundAndJoinedWithItsPassword)
     // A click selects the row; the password field shows, and joining waits for a password.
     row->OnPress(GuiButtonLeft, 0);
     browser.OnUpdate(0.02f, true);
-    EXPECT_EQ(browser.mSelectedKey, "HOST-ID");
+    EXPECT_EQ(browser.mSelectedKey, ListedIdentifier("HOST-ID"));  // rows are kept under the listed identifier
     EXPECT_TRUE(WidgetShown(browser.mPassword));
     EXPECT_FALSE(JoinShown(browser));
     browser.mPassword->SetText("ember");
@@ -351,7 +352,8 @@ TEST_F(ServerBrowser, AMasterListOfThousandsWithBrokenEntriesFillsTheListUpToIts
         client->Master->OnAppMessage(r.data(), r.size());
     }
     EXPECT_EQ(client->HostCount(), 0u);
-    // A listed server whose texts hold control and high bytes.
+    // A listed server whose texts hold control and high bytes: shown on one line, the control
+    // characters as blanks.
     HostInfo odd = info(1);
     const char oddName[] = "\x01\x1b[2J\xff\xfe\\c9";
     std::memcpy(odd.HostName, oddName, sizeof oddName);
@@ -368,13 +370,13 @@ TEST_F(ServerBrowser, AMasterListOfThousandsWithBrokenEntriesFillsTheListUpToIts
 
     browser.OnUpdate(0.02f, true);
     ASSERT_EQ(browser.mList->Count(), int(MaxHostEntries));
-    EXPECT_EQ(Row(browser, 0)->mServerName, oddName);
+    EXPECT_EQ(Row(browser, 0)->mServerName, "  [2J\xff\xfe\\c9");
     EXPECT_EQ(Row(browser, 1)->mServerName, "Far Host 2");
     EXPECT_EQ(Row(browser, int(MaxHostEntries) - 1)->mServerName, "Far Host " + std::to_string(MaxHostEntries));
     browser.SelectHost(odd.Identifier);
     browser.OnUpdate(0.02f, true);
     EXPECT_TRUE(JoinShown(browser));
-    EXPECT_EQ(std::string(browser.mInfo->mBody.Text()), std::string(sizeof odd.HostDescr - 1, '\x7f'));
+    EXPECT_EQ(std::string(browser.mInfo->mBody.Text()), std::string(sizeof odd.HostDescr - 1, ' '));
 }
 
 }  // namespace

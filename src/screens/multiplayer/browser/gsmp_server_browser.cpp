@@ -99,10 +99,10 @@ ServerListItem::~ServerListItem()
 void ServerListItem::Assign(const HostEntry& host)
 {
     mHost = host;
-    mServerName = MpFieldText(host.Info.HostName);
+    mServerName = MpLineText(host.Info.HostName);
     if (InfoPresent()) {
-        mGameName = MpFieldText(host.Info.GameName);
-        mGameType = MpFieldText(host.Info.GameType);
+        mGameName = MpLineText(host.Info.GameName);
+        mGameType = MpLineText(host.Info.GameType);
         mCurrentPlayers = host.Info.CurrentPlayers;
         mMaxPlayers = host.Info.MaxPlayers;
         mPing = int32_t(host.Latency);
@@ -543,7 +543,7 @@ void GSMP_ServerBrowser::SelectHost(const char* key)
                 std::snprintf(prefix, sizeof prefix, "\\c2%s:%u\n\n\\c0", item->mHost.HostText.c_str(),
                               unsigned(item->mHost.Port));
             mInfo->mPrefix.AssignCStr(prefix);
-            mInfo->mBody.AssignCStr(MpFieldText(item->mHost.Info.HostDescr).c_str());
+            mInfo->mBody.AssignCStr(MpLineText(item->mHost.Info.HostDescr).c_str());
         } else {
             mInfo->mBody.AssignCStr("");
         }
@@ -659,7 +659,7 @@ void GSMP_ServerBrowser::Connect()
     if (strncasecmp(info.ModName, Settings.Misc_GameName, sizeof info.ModName) != 0) {
         char text[204];
         std::snprintf(text, sizeof text, "The selected server needs the modification \"%s\"",
-                      MpFieldText(info.ModName).c_str());
+                      MpLineText(info.ModName).c_str());
         MultiplayerTell(text);
         return;
     }
@@ -674,7 +674,7 @@ void GSMP_ServerBrowser::Connect()
     }
     if (index < 0)
         return;
-    LogPrint("Network: joining \"%s\" at %s:%u", MpFieldText(info.HostName).c_str(), item->mHost.HostText.c_str(),
+    LogPrint("Network: joining \"%s\" at %s:%u", MpLineText(info.HostName).c_str(), item->mHost.HostText.c_str(),
              unsigned(item->mHost.Port));
     NetClient->Connect(index, Settings.Multiplay_Password, nullptr, 0);
     if (TheGameState)
