@@ -14,6 +14,7 @@
 #include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/replication.h"
+#include "game/network/server.h"
 #include "game/network/ship_commands.h"
 #include "game/network/voice.h"
 #include "universe/universe.h"
@@ -404,6 +405,8 @@ void GClient::ConnectComplete(result::Code code)
         DisconnectReason = ReasonSessionFull;
     else if (code == result::PlayNotAllowed)
         DisconnectReason = ReasonBanned;
+    else if (code == RefusedIdentifierInUse)
+        DisconnectReason = ReasonIdentifierInUse;
     else if (code != 0)
         DisconnectReason = ReasonCannotConnect;
 }
@@ -527,6 +530,7 @@ void GClient::Update(float step)
                            : reason == ReasonKicked          ? "mpc_kicked"
                            : reason == ReasonBanned          ? "mpc_banned"
                            : reason == ReasonServerClosed    ? "mpc_serverclosed"
+                           : reason == ReasonIdentifierInUse ? "mpc_identinuse"
                                                              : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)

@@ -40,6 +40,7 @@ enum : int32_t {
     ReasonKicked = 10,
     ReasonBanned = 11,
     ReasonServerClosed = 12,  // the server ended its session (a quit, a shut-down)
+    ReasonIdentifierInUse = 13,  // a connection of the player's identifier from another address holds it
     ReasonTerminated = 100,
 };
 

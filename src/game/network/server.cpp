@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/network/client.h"
 #include "game/network/game_definitions.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/ship_commands.h"
 #include "game/network/voice.h"
@@ -355,7 +356,9 @@ void GServer::SetApplicationDesc()
     const platform::net::AppDesc desc = Net.GetAppDesc();
     HostInfo h;
     h.Instance = desc.Instance;
-    SetField(h.Identifier, Identifier.c_str());
+    // The search answer and the master's list name the server by the listed form of its identifier:
+    // anyone may ask for them, and the identifier itself is what the master ties a row to.
+    SetField(h.Identifier, ListedIdentifier(Identifier).c_str());
     // A server bound to one address is reachable there only.
     const std::vector<std::string> addresses =
         BindHost.empty() ? platform::net::Server::LocalAddresses(1) : std::vector<std::string>{BindHost};

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/core/log.h"
 #include "game/network/admission_guard.h"
 #include "game/network/master_client.h"
+#include "game/network/server.h"
 #include "net_fixture.h"
 #include "platform/net/net_session.h"
 #include "tactical/scene/tscene.h"
@@ -135,6 +137,26 @@ TEST_F(Session, AdmissionChecksTheConnectData)
     }
     LogEnabled = false;
     LogSetPath("");
+}
+
+// Each refusal the server answers a connect with reaches the player as its own text (a refusal of no
+// known kind as the plain "cannot connect"), and he is back to no session.
+TEST_F(Session, EveryRefusalCodeIsShownAsItsOwnText)
+{
+    const std::pair<result::Code, const char*> refusals[] = {
+        {result::PlayInvalidPassword, "mpc_invalidpw"}, {result::PlaySessionFull, "mpc_sessionfull"},
+        {result::PlayNotAllowed, "mpc_banned"},         {RefusedIdentifierInUse, "mpc_identinuse"},
+        {result::Code(0x80158510), "mpc_cantconnect"},
+    };
+    for (const auto& [code, text] : refusals) {
+        SCOPED_TRACE(text);
+        auto c = NewClient("ID-R");
+        Texts.clear();
+        c->ConnectComplete(code);
+        c->Update(0.02f);
+        EXPECT_EQ(Texts, std::vector<std::string>{text});
+        EXPECT_EQ(c->ConnState, ConnIdle);
+    }
 }
 
 TEST_F(Session, RefusedClientsSeeWhy)
