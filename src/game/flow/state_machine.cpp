@@ -514,15 +514,23 @@ bool GVSpace::HandleQuitBattle(float dt)
     }
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
     if (story && story->State == StoryInMission) {
-        // A mission of the story ran: the end of the episode's last mission, won, ends the game;
-        // otherwise the story quits the mission and the debriefing follows.
-        if (!Settings.Misc_GameName[0] && story->ActMission[1] == 0 && story->MissionSucceeded) {
+        // A mission of the campaign ran: the end of the episode's last mission, won, ends the game;
+        // otherwise the story quits the mission and the debriefing follows. A battle started on its own
+        // (no episode runs) always ends on its debriefing.
+        const bool campaign = story->InCampaign();
+        if (campaign && !Settings.Misc_GameName[0] && story->ActMission[1] == 0 && story->MissionSucceeded) {
             GameOver = true;
         } else {
-            const bool won = story->MissionSucceeded != 0 || sceneWon;
+            LogEntry* last = story->CurrentLog();
+            bool won = story->MissionSucceeded != 0 || sceneWon;
+            // A battle started on its own is decided by itself alone: by the story's quit its script
+            // asked for, which stamped the log's entry with the mission, or else by the winner it set.
+            // The story's flag may still hold the outcome of a campaign's mission (in a game saved so).
+            if (!campaign)
+                won = last && last->Mission != 0 ? last->MissionSucceeded != 0 : sceneWon;
             // A battle whose script ended it without the story's quit (a scene played on its own)
             // still leaves its mission and outcome in the log for the debriefing.
-            if (LogEntry* last = story->CurrentLog(); last && last->Mission == 0 && foughtSlot != 0) {
+            if (last && last->Mission == 0 && foughtSlot != 0) {
                 last->Mission = foughtSlot;
                 last->MissionSucceeded = won ? 1 : 0;
             }

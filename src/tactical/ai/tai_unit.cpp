@@ -35,6 +35,14 @@ int32_t WeaponKindOf(const TDevice* d)
 
 }  // namespace
 
+const char* ComputerDefaultCommandFor(const TShip& ship)
+{
+    for (const TDevice* d = ship.Devices.First; d; d = d->Next)
+        if (d->Category == DeviceWeapon)
+            return ComputerDefaultCommand;
+    return nullptr;
+}
+
 // ---- unit ---------------------------------------------------------------------------------------------------
 
 TAIUnit::~TAIUnit() = default;
@@ -95,10 +103,11 @@ void TAIUnit::UpdateMode()
             if (!LoadingSavedGame()) {
                 if (Ship->IsPlayerRace() || shipRace >= 50) {
                     Ship->SetIdle();
-                } else if (!Ship->Order) {
-                    // The computer's own ships start hunting until their tactics command them.
+                } else if (const char* command = ComputerDefaultCommandFor(*Ship); command && !Ship->Order) {
+                    // The computer's own armed ships start hunting until their tactics command them; an
+                    // unarmed one is left without a command, out of the fight.
                     ScriptArgs args;
-                    Ship->InitCommand(ComputerDefaultCommand, 0, &args);
+                    Ship->InitCommand(command, 0, &args);
                 }
             }
         }

@@ -26,8 +26,13 @@ inline constexpr int32_t UnitMaxOthers = 30;
 inline constexpr int32_t UnitSlots = 30;  // AI indices 1..29
 inline constexpr int32_t FormationMaxFollowers = 10;
 
-// The command script a computer race's ship starts when it comes under its race AI.
+// The command script a computer race's armed ship starts when it comes under its race AI.
 inline constexpr const char* ComputerDefaultCommand = "Hunt";
+// The command a computer race's ship starts with under its race AI: an armed ship hunts; an unarmed
+// one (a hauler, a tender) starts none and keeps out of the fight: it holds where the mission put or
+// sends it and keeps away from the hostile ships that can hurt it, until the mission orders it
+// otherwise. Null for none.
+const char* ComputerDefaultCommandFor(const TShip& ship);
 
 // The damage kinds of the unit's tables: shield drain, hull, device.
 enum DamageKind : int32_t { DamageDrain = 0, DamageHull = 1, DamageDevice = 2, DamageKinds = 3 };

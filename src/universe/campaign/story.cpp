@@ -174,6 +174,12 @@ void UStory::FinishEpisode()
 void UStory::StartStandaloneScene(const char* scene, int32_t option)
 {
     EndEpisode();
+    // The battle has a story of its own: the outcome of a campaign's mission played before it (and the
+    // mission that was to follow) must not decide how it ends.
+    MissionSucceeded = 0;
+    NextMission[0] = NextMission[1] = 0;
+    ActBriefing = 0;
+    InteractiveBriefingRaised = 0;
     StandaloneScene = scene ? scene : "";
     StandaloneOption = option;
     Log.emplace_back();
@@ -246,8 +252,9 @@ void UStory::QuitMission()
         State = StoryIdle;
         return;
     }
+    // Only the campaign's missions keep their position as automatic saves.
     const bool last = NextMission[1] == 0;
-    if (Host && !last)
+    if (Host && !last && InCampaign())
         Host->AutoSave(nullptr);
     ScriptArgs args;
     args.SetVar("success", 1.0f);

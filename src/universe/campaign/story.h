@@ -127,6 +127,8 @@ public:
     void StartEpisode(int32_t n);
     void EndEpisode();
     void FinishEpisode();
+    // A battle started on its own, outside the campaign: the episode ends, the outcome of the mission
+    // played before is forgotten, a log entry of its own is begun and the host starts the scene.
     void StartStandaloneScene(const char* scene, int32_t option);
     void PlayMissionMovie(bool first);
     void PlayBriefing(int32_t n);

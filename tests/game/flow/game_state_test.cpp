@@ -475,6 +475,7 @@ TEST_F(GameStateTest, TheEndOfAStoryBattleShowsTheDebriefingOrTellsTheOutcomeInT
         RunUntil(StateBattle);
         ASSERT_EQ(State->Mode, ModeTactical);
         universe.Story->State = StoryInMission;
+        universe.Story->ActMission[0] = 1;  // a mission of the campaign's episode 1
         universe.Story->ActMission[1] = 2;  // not the episode's last mission
         universe.Story->MissionSucceeded = c.won;
         Calls.clear();

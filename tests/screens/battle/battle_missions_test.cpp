@@ -68,8 +68,9 @@ protected:
         if (Scene())
             Start = Scene()->Time;
     }
-    // The player's ships that stand idle are given the computer's default command: they hunt the
-    // enemy as the computer's own ships do. A ship the mission's script commands keeps its order.
+    // The player's ships that stand idle are given the computer's default command: the armed ones hunt
+    // the enemy as the computer's own ships do, the unarmed ones keep out of the fight as the
+    // computer's do. A ship the mission's script commands keeps its order.
     static void PlayersShipsHunt()
     {
         TScene* scene = Scene();
@@ -77,10 +78,11 @@ protected:
         if (!scene || !idle)
             return;
         for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
-            if (s->MarkedForDeletion || !s->IsPlayerRace() || !s->AIUnit || s->PlayerCommand != idle)
+            const char* command = ComputerDefaultCommandFor(*s);
+            if (s->MarkedForDeletion || !s->IsPlayerRace() || !s->AIUnit || s->PlayerCommand != idle || !command)
                 continue;
             ScriptArgs args;
-            s->InitCommand(ComputerDefaultCommand, 0, &args);
+            s->InitCommand(command, 0, &args);
         }
     }
     // A missile launcher: a weapon whose shots burst over an area.
@@ -214,11 +216,12 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleMissionEnds,
-    // Seven battles are fought to their end (the convoy's raiders destroy its hauler); the muster is
-    // decided by its count-down, whose rule gives the side with more ships fighting the win. Every missile launcher
-    // whose targets come within its reach fires: the bastions' shard launchers spend all twelve
-    // missiles; the muster and the patrol carry no launcher, and the crossing's picket never has its
-    // targets within reach.
+    // Six battles are fought to their end; the muster is decided by its count-down, whose rule gives the
+    // side with more ships fighting the win, and so is the convoy: its hauler, unarmed, keeps out of the
+    // fight while the escorts hold the raiders, and is still afloat when the count-down runs out (the
+    // hauler's loss is the guarded runs' below). Every missile launcher whose targets come within its
+    // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
+    // carry no launcher, and the crossing's picket never has its targets within reach.
     testing::Values(
         MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting",
                    12},
@@ -229,16 +232,18 @@ INSTANTIATE_TEST_SUITE_P(
         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
                    "more Watch ships fighting than raiders when the count-down runs out", 0},
         MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting", 0},
-        MissionEnd{"watch_convoy", "13", 2, 220.0, EndedBy::Fighting,
-                   "the hauler lost to the raiders once its escorts are down", 12},
+        MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown, "the hauler afloat when the count-down runs out",
+                   12},
         MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting", 12}),
     [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 
 // A run of a guarding mission in which the guarded carrack goes down, and what the mission then says:
-// the objective that guards it (1 for the convoy, which is then lost; 2 for the muster's tender) is
-// failed. The run starts otherwise than the table's: the convoy's escorts are hidden at the start, so
-// that the raiders find the hauler alone and destroy it; the muster's tender comes crippled (hull
-// damage past the limit at which a ship is disabled, its screen down), and is abandoned as a wreck.
+// the objective that guards it (1 for the convoy and the crossing, which are then lost; 2 for the
+// muster's tender) is failed. The run starts otherwise than the table's: the convoy's escorts are hidden
+// at the start, so that the raiders find the hauler alone and destroy it; the muster's tender and the
+// crossing's lead hauler come crippled (hull damage past the limit at which a ship is disabled, the
+// screen down), and are abandoned as wrecks (the crossing's picket does not reach its haulers within
+// its minute, and the crossing was once declared made whatever befell them).
 struct GuardedLoss {
     const char* Name;
     const char* Id;
@@ -311,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     DataSet, GuardedShipLost,
     testing::Values(
         GuardedLoss{"watch_convoy", "13", "Tallow Barge", {"Reedlance", "Harbourward", "Flintwake"}, 0.0f, 1, 2, 250.0},
-        GuardedLoss{"watch_muster", "11", "Quill Lamp", {}, 2400.0f, 2, 0, 190.0}),
+        GuardedLoss{"watch_muster", "11", "Quill Lamp", {}, 2400.0f, 2, 0, 190.0},
+        GuardedLoss{"tolvane_crossing", "tolvane_crossing", "Tolvane Hauler", {}, 2400.0f, 1, 2, 20.0}),
     [](const testing::TestParamInfo<GuardedLoss>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its

@@ -13,16 +13,41 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The single battle after a campaign's mission was won (its next mission briefed, then the in-game
+// menu's Main menu) has a story of its own: the campaign's outcome once ended it, won or lost, as the
+// episode's last mission won, on the main menu without a debriefing. Nor does an outcome a saved game of
+// an earlier version carries decide it (set by hand once the battle runs, as such a save loads it, with
+// the campaign's next mission). Afterwards the campaign goes on from where it was.
 TEST_F(CampaignRun, TheMainMenusSingleBattleGoesBackToTheMainMenuAfterItsDebriefing)
 {
+    enum class Before { Nothing, CampaignWon, StaleOutcome };
     struct Case {
         const char* Event;  // what the mission's script raises to decide the battle
         bool Won;
+        Before Played;
     };
-    for (const Case c : {Case{"EmberWon", true}, Case{"EmberLost", false}}) {
-        SCOPED_TRACE(c.Event);
+    for (const Case c : {Case{"EmberWon", true, Before::Nothing}, Case{"EmberLost", false, Before::Nothing},
+                         Case{"EmberWon", true, Before::CampaignWon}, Case{"EmberLost", false, Before::CampaignWon},
+                         Case{"EmberLost", false, Before::StaleOutcome}}) {
+        SCOPED_TRACE(std::string(c.Event) + (c.Played == Before::CampaignWon    ? " after a campaign's won mission"
+                                             : c.Played == Before::StaleOutcome ? " with a stale outcome"
+                                                                                : ""));
+        fs::remove_all(Root / "data-home");  // no campaign of an earlier case: its name is made again
         SeedRandom(20261215);
         Start();
+        if (c.Played == Before::CampaignWon) {
+            PlayFirstMission();
+            if (HasFatalFailure())
+                return;
+            SkipBriefing();
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(Story()->MissionSucceeded);
+            State->BackToMainMenu();
+            for (int i = 0; i < 10; ++i)
+                game->Update(0.1f);
+            ASSERT_NE(MainMenuScreen, nullptr);
+        }
         const int item = ItemOf("mission");
         ASSERT_GE(item, 0);
         ASSERT_NE(MainMenuScreen->mItems[item], nullptr);
@@ -31,11 +56,19 @@ TEST_F(CampaignRun, TheMainMenusSingleBattleGoesBackToTheMainMenuAfterItsDebrief
         UMission* mission = TheUniverse->ActiveMission;
         ASSERT_NE(mission->Rules, nullptr);
         EXPECT_FALSE(Story()->InCampaign());
+        if (c.Played == Before::StaleOutcome) {
+            Story()->MissionSucceeded = 1;
+            Story()->NextMission[0] = 1;
+            Story()->NextMission[1] = 3;
+        }
 
         mission->Rules->RaiseEvent(nullptr, c.Event, false);
-        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300))
+            << "mode " << State->Mode << ", State " << State->State;
         ASSERT_NE(Story()->CurrentLog(), nullptr);
         EXPECT_EQ(Story()->CurrentLog()->MissionSucceeded != 0, c.Won) << "the debriefing's outcome";
+        EXPECT_FALSE(fs::exists(fs::path(NativePath(game->SaveRoot.c_str())) / "__auto_13.sav"))
+            << "a battle outside the campaign writes no automatic save";
         ClickContinue();
         ASSERT_TRUE(RunUntil([&] { return State->Mode != ModeDebriefing; }, 100));
         for (int i = 0; i < 10; ++i)
@@ -43,43 +76,65 @@ TEST_F(CampaignRun, TheMainMenusSingleBattleGoesBackToTheMainMenuAfterItsDebrief
         EXPECT_EQ(State->Mode, ModeMainMenu);
         EXPECT_NE(MainMenuScreen, nullptr);
         EXPECT_EQ(GuiCast<GSStarMap>(CurrentScreen), nullptr);
+
+        if (c.Played == Before::CampaignWon && MainMenuScreen) {
+            // The campaign goes on at its second mission, from its own automatic save.
+            MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+            EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+            ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+            EXPECT_TRUE(Story()->InCampaign());
+            EXPECT_EQ(Story()->ActMission[1], 2);
+            EXPECT_TRUE(Story()->MissionSucceeded) << "the campaign's own outcome, as it was saved";
+        }
         Stop();
     }
 }
 
-// Restart on a lost single battle's debriefing plays the same battle again in a new game. The restart
-// looked for the campaign's automatic save "__auto_00", which no battle outside the campaign writes, and
-// told the player it was missing.
+// Restart on a lost single battle's debriefing plays the same battle again in a new game, also when a
+// campaign's mission was won before it. The restart looked for the campaign's automatic save
+// "__auto_00", which no battle outside the campaign writes, and told the player it was missing.
 TEST_F(CampaignRun, RestartOnTheSingleBattlesDebriefingPlaysTheSameBattleAgain)
 {
-    SeedRandom(20261216);
-    Start();
-    const int item = ItemOf("mission");
-    ASSERT_GE(item, 0);
-    Click(Centre(MainMenuScreen->mItems[item]));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 900));
-    const std::string name = TheUniverse->ActiveMission->Name;
-    const int32_t scene = State->SceneNumber;
-    TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "EmberLost", false);
-    ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-    const size_t entries = Story()->Log.size();
+    for (const bool campaignFirst : {false, true}) {
+        SCOPED_TRACE(campaignFirst ? "after a campaign's won mission" : "on a fresh start");
+        SeedRandom(20261216);
+        Start();
+        if (campaignFirst) {
+            PlayFirstMission();
+            if (HasFatalFailure())
+                return;
+            State->BackToMainMenu();
+            for (int i = 0; i < 10; ++i)
+                game->Update(0.1f);
+            ASSERT_NE(MainMenuScreen, nullptr);
+        }
+        const int item = ItemOf("mission");
+        ASSERT_GE(item, 0);
+        Click(Centre(MainMenuScreen->mItems[item]));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 900));
+        const std::string name = TheUniverse->ActiveMission->Name;
+        const int32_t scene = State->SceneNumber;
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "EmberLost", false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        const size_t entries = Story()->Log.size();
 
-    auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
-    ASSERT_NE(debriefing, nullptr);
-    ASSERT_NE(debriefing->mNav[3], nullptr) << "the debriefing offers Restart";
-    for (int i = 0; i < 5; ++i)
-        game->Update(0.1f);  // the screen's opening
-    game->LastReport.clear();
-    Click(Centre(debriefing->mNav[3]));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 900))
-        << "State " << State->State << ", mode " << State->Mode << "; told: " << game->LastReport;
-    EXPECT_EQ(TheUniverse->ActiveMission->Name, name);
-    EXPECT_EQ(State->SceneNumber, scene);
-    EXPECT_FALSE(Story()->InCampaign());
-    EXPECT_EQ(Story()->State, StoryInMission);
-    EXPECT_EQ(Story()->Log.size(), 1u) << "a new game with the battle's one entry (" << entries << " before)";
-    EXPECT_EQ(game->LastReport, "") << "nothing is missing, and no campaign position is restored";
-    Stop();
+        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+        ASSERT_NE(debriefing, nullptr);
+        ASSERT_NE(debriefing->mNav[3], nullptr) << "the debriefing offers Restart";
+        for (int i = 0; i < 5; ++i)
+            game->Update(0.1f);  // the screen's opening
+        game->LastReport.clear();
+        Click(Centre(debriefing->mNav[3]));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 900))
+            << "State " << State->State << ", mode " << State->Mode << "; told: " << game->LastReport;
+        EXPECT_EQ(TheUniverse->ActiveMission->Name, name);
+        EXPECT_EQ(State->SceneNumber, scene);
+        EXPECT_FALSE(Story()->InCampaign());
+        EXPECT_EQ(Story()->State, StoryInMission);
+        EXPECT_EQ(Story()->Log.size(), 1u) << "a new game with the battle's one entry (" << entries << " before)";
+        EXPECT_EQ(game->LastReport, "") << "nothing is missing, and no campaign position is restored";
+        Stop();
+    }
 }
 
 // The single battle's saves: the game saved from the main menu's battle while a campaign is the

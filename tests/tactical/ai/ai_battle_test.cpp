@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
+#include "script/core/script.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
@@ -228,6 +230,90 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_FLOAT_EQ(second.Damage, first.Damage);
     EXPECT_EQ(second.Missiles, first.Missiles);
     EXPECT_EQ(second.Crafts, first.Crafts);
+}
+
+// The battle mission's fleets with the AI on both sides: each side's carrack, unarmed, starts no hunt
+// and keeps out of the fight (it never closes on a hostile ship and does not advance on the enemy),
+// while the armed ships of its side close in. The computer's carracks once hunted like the rest and sat
+// in the melee. An order of the mission (its script's SendCommand of the hunt) still sends a carrack in.
+TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
+{
+    ASSERT_TRUE(Loaded);
+    SeedRandom(7);
+    BuildFleets(Port);
+    auto named = [&](const char* name) -> TShip* {
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->UShipPtr && s->UShipPtr->EntityName.Key == name)
+                return s;
+        return nullptr;
+    };
+    // How far each ship has come from where it started toward the other side's starting place.
+    Vec3 centre[3] = {};
+    for (const FleetShip& f : EmberFleets)
+        centre[f.Race] = centre[f.Race] + f.At * (1.0f / 7.0f);
+    struct Watched {
+        const char* Name;
+        bool Armed;
+        TShip* Ship = nullptr;
+        Vec3 Start{}, Toward{};
+        float Advance = 0.0f;  // the most it came toward the enemy
+        int Approaches = 0;  // frames in which it steered to close on a hostile ship
+    };
+    Watched watched[] = {{"Tinder", false}, {"Smelter", false}, {"Spark Two", true}, {"Slagling", true}};
+    for (Watched& w : watched) {
+        w.Ship = named(w.Name);
+        ASSERT_NE(w.Ship, nullptr) << w.Name;
+        ASSERT_NE(w.Ship->AIUnit, nullptr) << w.Name;
+        w.Start = w.Ship->Position();
+        w.Toward = Vec3Normalize(centre[w.Ship->RaceIndex() == 0 ? 2 : 0] - w.Start);
+        if (w.Armed) {
+            ASSERT_NE(w.Ship->Order, nullptr) << w.Name;
+            EXPECT_EQ(w.Ship->Order->Name, ComputerDefaultCommand) << w.Name << " hunts";
+        } else {
+            EXPECT_EQ(w.Ship->Order, nullptr) << w.Name << " has no command";
+        }
+    }
+    auto run = [&](int frames) {
+        for (Watched& w : watched)
+            w.Advance = 0.0f, w.Approaches = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            Scene->Update(1.0f / 30.0f);
+            for (Watched& w : watched) {
+                w.Ship = named(w.Name);  // a ship destroyed is gone from the battle
+                if (!w.Ship || w.Ship->State.Condition != 0 || w.Ship->MarkedForDeletion)
+                    continue;
+                w.Advance = std::max(w.Advance, Vec3Dot(w.Ship->Position() - w.Start, w.Toward));
+                for (int32_t i = 0; i < w.Ship->State.ClosingCount; ++i) {
+                    const ClosingRule& c = w.Ship->State.Closings[i];
+                    w.Approaches += c.Mode == 2 && c.Ship && c.Ship->RaceIndex() != w.Ship->RaceIndex();
+                }
+            }
+        }
+    };
+    run(30 * 90);
+    for (const Watched& w : watched) {
+        std::printf("%s: advanced %.0f, %d frames closing in\n", w.Name, w.Advance, w.Approaches);
+        if (w.Armed) {
+            EXPECT_GT(w.Advance, 400.0f) << w.Name << " closes on the enemy";
+            EXPECT_GT(w.Approaches, 0) << w.Name;
+        } else {
+            EXPECT_LT(w.Advance, 100.0f) << w.Name << " keeps out of the fight";
+            EXPECT_EQ(w.Approaches, 0) << w.Name << " never closes on a hostile ship";
+        }
+    }
+
+    // The mission sends the Korrath carrack in: it hunts now.
+    Watched& smelter = watched[1];
+    ASSERT_NE(smelter.Ship, nullptr);
+    ASSERT_EQ(smelter.Ship->State.Condition, 0);
+    ScriptArgs args;
+    smelter.Ship->InitCommand(ComputerDefaultCommand, 0, &args);
+    ASSERT_NE(smelter.Ship->Order, nullptr);
+    smelter.Start = smelter.Ship->Position();
+    run(30 * 60);
+    std::printf("Smelter, sent in: advanced %.0f, %d frames closing in\n", smelter.Advance, smelter.Approaches);
+    EXPECT_GT(smelter.Approaches, 0) << "the carrack sent in closes on a hostile ship";
+    EXPECT_GT(smelter.Advance, 150.0f);
 }
 
 // A battle of 60 ships closing with the AI on both sides, among them three ships stacked at one point

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "basic/math/random.h"
+#include "script/core/script.h"
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/data_set_ai.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
@@ -79,6 +81,10 @@ protected:
         EXPECT_TRUE(shooter && aim);
         if (!shooter || !aim)
             return r;
+        if (SendShooterIn) {
+            ScriptArgs args;
+            shooter->InitCommand(ComputerDefaultCommand, 0, &args);
+        }
         float fullShield = -1.0f;
         std::vector<const TShot*> seen;
         const float dt = 1.0f / 30.0f;
@@ -116,6 +122,9 @@ protected:
     }
 
     bool Loaded = false;
+    // The shooter is sent against the enemy as a mission's script sends a ship (the hunt its race AI
+    // gives only an armed ship of its own accord).
+    bool SendShooterIn = false;
 };
 
 // Device types of the data set: 1 pulse lance, 2 arc cannon, 3 shard launcher, 6 scorch lance, 7
@@ -302,8 +311,9 @@ TEST_F(WeaponDuel, AWeaponWithoutAnEnergySourceNeverFiresAndTheLogSaysSoOnce)
     EXPECT_EQ(text.find("\"Target\" carries"), std::string::npos) << "the unarmed ship has nothing to charge";
 }
 
-// Bad input: a ship of a class with no weapon, which its race's AI orders against an enemy. The battle
-// runs on, nothing fires, and the log says once that the ship cannot fire.
+// Bad input: a ship of a class with no weapon, which the mission sends against an enemy (the hunt, with
+// its order to fire). The battle runs on, nothing fires, and the log says once that the ship cannot
+// fire.
 TEST_F(WeaponDuel, AShipWithNoWeaponOrderedToFireRunsOnAndTheLogSaysSoOnce)
 {
     ASSERT_TRUE(Loaded);
@@ -311,6 +321,7 @@ TEST_F(WeaponDuel, AShipWithNoWeaponOrderedToFireRunsOnAndTheLogSaysSoOnce)
     SeedRandom(5);
     Place("Shooter", 4, 0, {20}, {-200.0f, 0.0f, 0.0f});
     Place("Target", 1, 2, {20, 30, 34}, {200.0f, 0.0f, 0.0f});
+    SendShooterIn = true;
     const DuelResult r = Run(60.0f);
     EXPECT_EQ(r.Frames, 60 * 30);
     EXPECT_EQ(r.Shots, 0);

@@ -287,6 +287,7 @@ TEST_F(Story, AWonMissionWithANextOneIsSavedBeforeItsQuitRules)
     S->StartMission(1, 2, false, false);
     S->NextMission[0] = 1;
     S->NextMission[1] = 3;
+    Host.Calls.clear();
     S->RequestQuit(true);
     Raised();
     S->QuitMission();
@@ -366,6 +367,34 @@ TEST_F(Story, ABattleStartedOnItsOwnIsRestartedInANewGameAsItWasStarted)
     Host.Calls.clear();
     S->RestartMission();
     EXPECT_EQ(Host.Calls, std::vector<std::string>{"load __auto_23"});
+}
+
+// A battle started on its own after a campaign's won mission keeps nothing of that mission's end: the
+// outcome and the mission that was to follow are forgotten as it starts. When it is quit with an
+// outcome a saved game of an earlier version still carried over, it writes no automatic save.
+TEST_F(Story, ABattleStartedOnItsOwnHasAStoryOfItsOwn)
+{
+    S->StartMission(1, 2, false, false);
+    S->NextMission[0] = 1;
+    S->NextMission[1] = 3;
+    S->RequestQuit(true);
+    S->QuitMission();
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"quit", "autosave"})) << "the campaign's won mission";
+    ASSERT_EQ(S->MissionSucceeded, 1);
+
+    S->StartStandaloneScene("skirmish", 3);
+    EXPECT_EQ(S->MissionSucceeded, 0);
+    EXPECT_EQ(S->NextMission[0], 0);
+    EXPECT_EQ(S->NextMission[1], 0);
+    EXPECT_FALSE(S->InCampaign());
+
+    S->MissionSucceeded = 1;
+    S->NextMission[0] = 1;
+    S->NextMission[1] = 3;
+    Host.Calls.clear();
+    S->QuitMission();
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{}) << "no automatic save outside the campaign";
+    EXPECT_EQ(S->State, StoryIdle);
 }
 
 TEST_F(Story, TheDiaryFileGivesEntriesThatShowFromTheirDateUntilTheirEnd)
