@@ -13,6 +13,7 @@
 
 #include "gui/components/dpolygon.h"
 #include "gui/components/gc_button.h"
+#include "gui/components/gc_mesh.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_read_budget.h"
@@ -55,8 +56,10 @@ TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtT
          2732},
         // 1 + (4000 + 4000 + 2) / 16 = 501 each: the seventeenth passes.
         {"grids of 4000 lines", "GRID \"g\" 0 0 1000 700 Dimensions 4000 4000 END", 20, 18},
-        // 1 + 128 x 128 / 256 = 65 each: the 127th passes.
-        {"portraits with static", "NPC \"n\" 0 0 64 64 Efx 1 END", 200, 128},
+        // A portrait keeps a grid mesh of about 16 KB: 1 + 32 = 33 each, the 249th passes.
+        {"portraits", "NPC \"n\" 0 0 64 64 END", 300, 250},
+        // And its static noise, 128 x 128 texels: 33 + 64 = 97 each, the 85th passes.
+        {"portraits with static", "NPC \"n\" 0 0 64 64 Efx 1 END", 200, 86},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
@@ -83,6 +86,11 @@ TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtT
         ASSERT_NE(c, nullptr) << w.name;
         EXPECT_EQ(c->Weight(), w.weight) << w.name;
     }
+    // Portraits are made only with a drawing device: what a copy of one is charged.
+    GcNpc portrait(nullptr), noisy(nullptr);
+    noisy.Settings.Efx = 1;
+    EXPECT_EQ(portrait.Weight(), 33);
+    EXPECT_EQ(noisy.Weight(), 97);
 }
 
 // A regular polygon's normals are computed once for all its points, and its triangles are made once
