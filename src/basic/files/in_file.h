@@ -44,7 +44,8 @@ inline constexpr int MaxIncludeDepth = 16;  // nested includes beyond this are a
 // Our data set has no includes at all; a modification that splits its files into one per item stays in
 // the hundreds of includes and a few megabytes. 1024 opens cost a few hundredths of a second, and
 // 32 MB of included text is read in well under a second. Past either bound the include is an input
-// error naming the file and line of that include.
+// error naming the file and line of that include. An include name is a path inside the data's
+// folders and packs: an absolute name or a ".." part is an input error.
 inline constexpr int MaxIncludesOpened = 1024;
 inline constexpr uint32_t MaxIncludedBytes = uint32_t(32) << 20;
 

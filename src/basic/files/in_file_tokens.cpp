@@ -10,6 +10,23 @@
 
 namespace {
 
+// An include names a file of the data: a path inside the data's folders and packs. An absolute name
+// or a ".." part would reach any file of the machine, and an input error in it would show its lines.
+bool IsDataPath(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\')
+        return false;
+    for (const char* part = name; *part;) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -143,6 +160,8 @@ int32_t InFile::ScanToken(char* buffer, size_t capacity, bool raw)
 
 void InFile::OpenInclude(const char* name)
 {
+    if (!IsDataPath(name))
+        InputError("Include name outside the data");
     if (Depth + 1 > MaxIncludeDepth)
         InputError("Include nesting too deep");
     InFile* top = this;

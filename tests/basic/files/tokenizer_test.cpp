@@ -207,6 +207,39 @@ TEST(Tokenizer, IncludedBytesOfOneFileAreBoundedInAll)
     EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
 }
 
+// An include names a file of the data: absolute names and ".." parts are refused at the include's
+// line, before anything outside is opened, so no line of such a file shows in the report.
+TEST(Tokenizer, IncludeNamesStayInsideTheData)
+{
+    LooseChain chain("tokens_include_names");
+    WriteText(chain.Dir.parent_path() / "tokens_outside.ini", "outside_secret 1 2 #Bad");
+    chain.Write("gui\\inside.ini", "inside");
+    const char* names[] = {
+        "/etc/passwd",
+        "\\etc\\passwd",
+        "..\\tokens_outside.ini",
+        "../tokens_outside.ini",
+        "gui\\..\\..\\tokens_outside.ini",
+        "gui/../gui/inside.ini",  // back inside, but a data file needs no ".."
+        "..",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
+        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
+                            "\"<<< more\n\nDescription: Include name outside the data");
+        EXPECT_EQ(text.find("root:"), std::string::npos);
+        EXPECT_EQ(text.find("outside_secret"), std::string::npos);
+        EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+    }
+    // Names inside the data, with dots that are not a ".." part, are followed.
+    chain.Write("gui\\..x\\a..b.ini", "dots");
+    auto f = chain.OpenText("ok.ini", "#include \"gui\\inside.ini\" #include \"./gui/..x/a..b.ini\"");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(ScanAll(*f), (Tokens{{1, "inside"}, {1, "dots"}}));
+}
+
 TEST(TokenizerDeathTest, InputErrorEndsTheProgramWithCode3)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
