@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "basic/files/constants.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 
 namespace {
@@ -169,23 +171,28 @@ void InFile::OpenInclude(const char* name)
         top = top->Parent;
     if (top->IncludesOpened >= MaxIncludesOpened)
         InputError("More than %d includes in one file", MaxIncludesOpened);
+    InputWhole* whole = InputWhole::Current();
+    if (whole)
+        whole->ChargeOpen(*this, int64_t(top->IncludesOpened) + 1);
     // At most one byte more than is left is read: a larger file is refused without reading it whole.
     const uint32_t bytesLeft = MaxIncludedBytes - top->IncludedBytes;
-    InFile* file = PackChain
-                       ? PackChain->OpenFile(name, SearchPath.c_str(),
-                                             {.ReadWhole = true, .DiskOnly = OnDisk, .LengthLimit = bytesLeft + 1})
-                       : nullptr;
+    const int64_t wholeLeft = whole ? whole->Bytes.Left() : int64_t(bytesLeft);
+    const uint32_t readLimit = uint32_t(std::min<int64_t>(bytesLeft, wholeLeft)) + 1;
+    std::unique_ptr<InFile> file(
+        PackChain ? PackChain->OpenFile(name, SearchPath.c_str(),
+                                        {.ReadWhole = true, .DiskOnly = OnDisk, .LengthLimit = readLimit})
+                  : nullptr);
     if (!file)
         InputError("Cannot find include file");
     ++top->IncludesOpened;
-    if (file->Size > bytesLeft) {
-        delete file;
+    if (file->Size > bytesLeft)
         InputError("More than %u MB of included files in one file", unsigned(MaxIncludedBytes >> 20));
-    }
+    if (whole)
+        whole->ChargeBytes(*this, file->Size, int64_t(top->IncludedBytes) + top->CountedBytes + file->StoredSize);
     top->IncludedBytes += file->Size;
     file->Parent = this;
     file->Depth = Depth + 1;
-    Include = file;
+    Include = file.release();
 }
 
 void InFile::PutBack()

@@ -181,6 +181,58 @@ TEST_F(ReadWorkTest, ContainerFilesReadAtStartShareOneBudgetAndChildrenJoinWitho
     EXPECT_EQ(Desktop->FindContainer("b0003"), nullptr);
 }
 
+// Forty container files of two lines each include one file of nearly 16 MB: every file is within its
+// own bounds, but what they pull in together passes the whole of the start at the fifth, which is
+// refused at its include (the file after it is never read).
+TEST_F(ReadWorkTest, ContainerFilesReadAtStartIncludeWithinOneWhole)
+{
+    Chain.Write("gui\\big.inc", "// " + std::string((size_t(16) << 20) - 4096, 'x') + "\n");
+    for (int i = 0; i < 40; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "gui\\containers\\c%04d.cont", i);
+        Chain.Write(name, "0 0 1 1\n#include \"gui\\\\big.inc\"\n");
+    }
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    EXPECT_EQ(report, "File: gui\\containers\\c0004.cont\nLine: 2\n\n#include >>>\"gui\\\\big.inc\"<<<\n\n"
+                      "Description: More than 64 MB in the containers read at start and their includes");
+    EXPECT_NE(Desktop->FindContainer("c0003"), nullptr);
+    EXPECT_EQ(Desktop->FindContainer("c0004"), nullptr);
+    EXPECT_EQ(PackChain->OpenFileCount, 0u);
+}
+
+// Loose container files of portraits take nearly all of the start's whole; a small file read after
+// them passes it by a little. The error names the file that used the whole up, at its last component,
+// not the small file (with each portrait weighing one, as they did, none of this was refused).
+TEST_F(ReadWorkTest, PastTheStartsWholeTheFileThatUsedItUpIsNamed)
+{
+    std::string portraits = "0 0 1024 768\n";
+    for (int i = 0; i < 248; ++i)
+        portraits += "NPC \"n" + std::to_string(i) + "\" " + std::to_string(i) + " 0 64 64 END\n";
+    for (int i = 0; i < 4; ++i)
+        Chain.Write("gui\\containers\\n" + std::to_string(i) + ".cont", portraits);
+    std::string small = "0 0 1 1\n";
+    for (int i = 0; i < 40; ++i)
+        small += "RECT \"r\" 0 0 1 1 END\n";
+    Chain.Write("gui\\containers\\small.cont", small);
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    // 4 x (1 + 248 x 33) = 32740; the small file's 28th rectangle passes 32768.
+    EXPECT_EQ(report, "File: gui\\containers\\n3.cont\nLine: 249\n\n"
+                      "NPC \"n247\" 247 0 64 64 >>>END<<<\n\n"
+                      "Description: More than 32768 components in the containers read at start");
+}
+
 // A message reaches each of a page's 8000 edit boxes, and each box inside a container, with a
 // constant number of steps.
 TEST_F(ReadWorkTest, InputReachesEveryComponentOfALargePageInLinearSteps)
