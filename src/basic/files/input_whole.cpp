@@ -41,7 +41,7 @@ bool InputPlace::Report(const char* description) const
 
 bool WholeMeasure::Add(int64_t count, int64_t fileUsed, const InFile& file)
 {
-    if (fileUsed >= LargestShare) {
+    if (file.OnDisk && fileUsed >= LargestShare) {
         LargestShare = fileUsed;
         LargestPlace = InputPlace::Of(file);
     }
@@ -49,15 +49,15 @@ bool WholeMeasure::Add(int64_t count, int64_t fileUsed, const InFile& file)
     return Used <= Limit;
 }
 
-void WholeMeasure::Refuse(InFile& file, int64_t fileUsed, const char* format, ...) const
+void WholeMeasure::Refuse(InFile& file, const char* format, ...) const
 {
     char description[InputDescriptionSize];
     va_list args;
     va_start(args, format);
     std::vsnprintf(description, sizeof description, format, args);
     va_end(args);
-    // An earlier file used more of the whole than this one: the error is that file's.
-    if (fileUsed < LargestShare)
+    // A file of the data set's packs passes a whole that loose files used: the error is theirs.
+    if (!file.OnDisk && LargestShare > 0)
         LargestPlace.Report(description);
     file.InputError("%s", description);
 }
@@ -81,13 +81,13 @@ InputWhole* InputWhole::Current() { return CurrentWhole; }
 void InputWhole::ChargeOpen(InFile& from, int64_t fileUsed)
 {
     if (!Opens.Add(1, fileUsed, from))
-        Opens.Refuse(from, fileUsed, "More than %lld includes in %s", static_cast<long long>(Opens.Limit), What);
+        Opens.Refuse(from, "More than %lld includes in %s", static_cast<long long>(Opens.Limit), What);
 }
 
 void InputWhole::ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed)
 {
     if (!Bytes.Add(bytes, fileUsed, from))
-        Bytes.Refuse(from, fileUsed, "More than %lld MB in %s and their includes",
+        Bytes.Refuse(from, "More than %lld MB in %s and their includes",
                      static_cast<long long>(Bytes.Limit >> 20), What);
 }
 

@@ -8,10 +8,10 @@
 // bytes), and so are the bytes of the files a reader opens through OpenCountedFile (the files a
 // folder lists). Past the whole, the include or file is an input error.
 //
-// The error names the file that used the whole up: the file being read, at the place that asks for
-// more, unless an earlier file used more of the whole than this one has; then that file, at the place
-// of its last charge (read again for the report). So a loose file that takes nearly all of the whole
-// is named, not a small file of the data set read after it.
+// The error names the file being read, at the place that asks for more; but when that file is the
+// data set's own (an entry of a pack) and loose files have used the whole, it names the loose file
+// that used the most of it, at the place of its last charge (read again for the report): a loose file
+// that takes nearly all of the whole is named, not a small file of the data set read after it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ struct InputPlace {
     bool Report(const char* description) const;
 };
 
-// One measure of a whole (includes opened, or bytes) with the file that used the most of it.
+// One measure of a whole (includes opened, or bytes) with the loose file that used the most of it.
 class WholeMeasure {
 public:
     explicit WholeMeasure(int64_t limit) : Limit(limit) { }
@@ -46,16 +46,15 @@ public:
     // measure is fileUsed in all, count included (with a file cut short to what was left counted whole).
     // False when that passes the limit.
     bool Add(int64_t count, int64_t fileUsed, const InFile& file);
-    // The input error of a measure past its limit: see the top of this file. fileUsed as for Add.
-    [[noreturn]] void Refuse(InFile& file, int64_t fileUsed, const char* format, ...) const
-        __attribute__((format(printf, 4, 5)));
+    // The input error of a measure past its limit, asked for by file: see the top of this file.
+    [[noreturn]] void Refuse(InFile& file, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     int64_t Left() const { return Used < Limit ? Limit - Used : 0; }
 
     const int64_t Limit;
     int64_t Used = 0;
 
 private:
-    int64_t LargestShare = 0;  // what the file that used the most used
+    int64_t LargestShare = 0;  // what the loose file that used the most used (the last of equals)
     InputPlace LargestPlace;  // where its last charge was asked for
 };
 

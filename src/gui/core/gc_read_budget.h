@@ -12,7 +12,7 @@
 // A budget may lie inside a whole one that every charge counts against too: the desktop reads all its
 // container files at start within one, and the game state reads its mode pages within another
 // (StartupUnits each), so that many files, each within its own budget, cannot together make the start
-// take without bound. Past a whole, the error names the file that used it up (see WholeMeasure).
+// take without bound.
 #include <cstdint>
 
 #include "basic/files/in_file.h"
@@ -55,8 +55,8 @@ public:
     GcReadBudget& operator=(const GcReadBudget&) = delete;
 
     // Charges count units that are about to be made, to the file's budget and the whole it is part of;
-    // past either, the input error of the file's current line (or, past the whole, of the file that
-    // used the most of it). Outside the reading of a file (components made by code) nothing is counted.
+    // past either, the input error of the file's current line (or, past the whole, of the loose file
+    // that used the most of it: see WholeMeasure). Outside the reading of a file (components made by code) nothing is counted.
     static void Charge(InFile* file, int64_t count)
     {
         if (!Current || count <= 0)
@@ -66,8 +66,7 @@ public:
             file->InputError("More than %d components in one page or container", int(MaxComponents));
         if (Whole* whole = Current->Shared)
             if (!whole->Units.Add(count, Current->Count, *file))
-                whole->Units.Refuse(*file, Current->Count, "More than %d components in %s", int(whole->Units.Limit),
-                                    whole->What);
+                whole->Units.Refuse(*file, "More than %d components in %s", int(whole->Units.Limit), whole->What);
     }
 
     // What the file being read has charged so far (0 outside a file).

@@ -243,8 +243,7 @@ TEST(Tokenizer, IncludeNamesStayInsideTheData)
 
 // Files read one after another within an InputWhole (the start) share one bound on the includes they
 // open, beside each file's own; a part that counts alone (the desktop's containers) joins the whole
-// around it. Past the whole, the file that used it up is named at its last include, not the small file
-// after it that asked for one more.
+// around it. Past the whole, the include that asks for one more is refused.
 TEST(Tokenizer, IncludesOfFilesReadTogetherAreBoundedAsAWhole)
 {
     LooseChain chain("tokens_include_whole");
@@ -279,7 +278,7 @@ TEST(Tokenizer, IncludesOfFilesReadTogetherAreBoundedAsAWhole)
     } catch (const InputErrorThrown& e) {
         report = e.what();
     }
-    EXPECT_EQ(report, "File: f3.ini\nLine: 1024\n\n#include >>>\"small.inc\"<<<\n\n"
+    EXPECT_EQ(report, "File: g.ini\nLine: 1\n\nx #include >>>\"small.inc\"<<<\n\n"
                       "Description: More than 4096 includes in the files read at start");
     EXPECT_EQ(InputWhole::Current(), nullptr);
     EXPECT_EQ(chain.Pack.OpenFileCount, 0u);

@@ -206,10 +206,11 @@ TEST_F(ReadWorkTest, ContainerFilesReadAtStartIncludeWithinOneWhole)
     EXPECT_EQ(PackChain->OpenFileCount, 0u);
 }
 
-// Loose container files of portraits take nearly all of the start's whole; a small file read after
-// them passes it by a little. The error names the file that used the whole up, at its last component,
-// not the small file (with each portrait weighing one, as they did, none of this was refused).
-TEST_F(ReadWorkTest, PastTheStartsWholeTheFileThatUsedItUpIsNamed)
+// Loose container files of portraits take nearly all of the start's whole; a small container file of
+// the data set's pack, read after them, passes it by a little. The error names the loose file that used
+// the whole up, at its last component, not the data set's file (with each portrait weighing one, as
+// they did, none of this was refused).
+TEST_F(ReadWorkTest, PastTheStartsWholeTheLooseFileThatUsedItUpIsNamed)
 {
     std::string portraits = "0 0 1024 768\n";
     for (int i = 0; i < 248; ++i)
@@ -219,7 +220,14 @@ TEST_F(ReadWorkTest, PastTheStartsWholeTheFileThatUsedItUpIsNamed)
     std::string small = "0 0 1 1\n";
     for (int i = 0; i < 40; ++i)
         small += "RECT \"r\" 0 0 1 1 END\n";
-    Chain.Write("gui\\containers\\small.cont", small);
+    using files_test::Folder;
+    files_test::WriteBytes(Chain.Dir / "data.dat",
+                           files_test::BuildPack(Folder(
+                               "", {Folder("gui", {Folder("containers", {files_test::File("small.cont", small)})})})));
+    PackFile data;
+    ASSERT_TRUE(data.Open((Chain.Dir / "data.dat").string().c_str(), "ulvax"));
+    data.Folder = Chain.Dir.string();
+    PackChain = &data;
     files_test::CatchInputErrors catcher;
     std::string report;
     try {
@@ -227,10 +235,12 @@ TEST_F(ReadWorkTest, PastTheStartsWholeTheFileThatUsedItUpIsNamed)
     } catch (const files_test::InputErrorThrown& e) {
         report = e.what();
     }
+    PackChain = &Chain.Pack;
     // 4 x (1 + 248 x 33) = 32740; the small file's 28th rectangle passes 32768.
     EXPECT_EQ(report, "File: gui\\containers\\n3.cont\nLine: 249\n\n"
                       "NPC \"n247\" 247 0 64 64 >>>END<<<\n\n"
                       "Description: More than 32768 components in the containers read at start");
+    EXPECT_EQ(data.OpenFileCount, 0u);
 }
 
 // A message reaches each of a page's 8000 edit boxes, and each box inside a container, with a
