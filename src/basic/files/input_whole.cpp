@@ -30,8 +30,7 @@ bool InputPlace::Report(const char* description) const
 {
     if (!PackChain || Name.empty())
         return false;
-    std::unique_ptr<InFile> file(
-        PackChain->OpenFile(Name.c_str(), nullptr, {.ReadWhole = true, .DiskOnly = OnDisk}));
+    std::unique_ptr<InFile> file(PackChain->OpenFile(Name.c_str(), nullptr, {.ReadWhole = true, .DiskOnly = OnDisk}));
     if (!file || TokenEnd > file->Size)
         return false;
     file->MoveTo(TokenStart, Line);
@@ -87,8 +86,8 @@ void InputWhole::ChargeOpen(InFile& from, int64_t fileUsed)
 void InputWhole::ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed)
 {
     if (!Bytes.Add(bytes, fileUsed, from))
-        Bytes.Refuse(from, "More than %lld MB in %s and their includes",
-                     static_cast<long long>(Bytes.Limit >> 20), What);
+        Bytes.Refuse(from, "More than %lld MB in %s and their includes", static_cast<long long>(Bytes.Limit >> 20),
+                     What);
 }
 
 std::unique_ptr<InFile> OpenCountedFile(const char* name)
