@@ -56,7 +56,8 @@ public:
 
     // Charges count units that are about to be made, to the file's budget and the whole it is part of;
     // past either, the input error of the file's current line (or, past the whole, of the loose file
-    // that used the most of it: see WholeMeasure). Outside the reading of a file (components made by code) nothing is counted.
+    // that used the most of it: see WholeMeasure). Outside the reading of a file (components made by
+    // code) nothing is counted.
     static void Charge(InFile* file, int64_t count)
     {
         if (!Current || count <= 0)
