@@ -14,6 +14,7 @@
 #include "basic/device/dspace.h"
 #include "basic/device/render_pass_target.h"
 #include "basic/files/constants.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 #include "basic/sound/wave_io.h"
 #include "engine/fx/engine_fx.h"
@@ -127,6 +128,10 @@ bool Game::Init()
 {
     Initialized = false;
     TheGame = this;
+    // Everything the start reads (constants, definitions, scripts, texts, the old GUI's colours,
+    // containers and pages) pulls in through its includes within one whole budget, beside each file's
+    // own: a folder of many small loose files cannot make the start read without bound.
+    InputWhole startFiles("the files read at start");
 
     if (DS) {
         StrCopy(DS->TexturePath, sizeof DS->TexturePath, "textures\\;textures\\meshes\\;textures\\planets\\");

@@ -13,6 +13,7 @@
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
 #include "basic/files/in_file.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 #include "basic/texture/texture.h"
 #include "gui/core/gc_container.h"
@@ -46,7 +47,7 @@ bool GcDesktop::LoadDefaultColors()
 {
     if (!PackChain)
         return false;
-    std::unique_ptr<InFile> file(PackChain->OpenFile(DefaultColorsFile, nullptr, {.ReadWhole = true}));
+    std::unique_ptr<InFile> file(OpenCountedFile(DefaultColorsFile));
     if (!file)
         return false;
     for (;;) {
@@ -302,7 +303,10 @@ void GcDesktop::AddContainer(GcContainer* container)
 
 void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
 {
-    GcReadBudget::Whole whole;
+    GcReadBudget::Whole whole("the containers read at start");
+    // What the files include, and their own bytes, are bounded as a whole too (the start's whole when
+    // the game starts).
+    InputWhole files("the containers read at start");
     LoadContainerFolder(folder, subFolder, whole);
 }
 

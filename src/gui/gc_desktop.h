@@ -75,7 +75,8 @@ public:
     // The predefined container of that name (without regard to case), or none; screens copy it.
     GcContainer* FindContainer(const char* name) const;
     // Reads every ".cont" file of folder + subFolder and its sub-folders, each within its own read
-    // budget and all of them within one whole (GcReadBudget::StartupUnits).
+    // budget and all of them within one whole (GcReadBudget::StartupUnits); their bytes and what they
+    // include are charged to a whole as well (InputWhole).
     void LoadContainers(const char* folder, const char* subFolder);
     // Takes a container as predefined (owned).
     void AddContainer(GcContainer* container);

@@ -124,6 +124,7 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
     Name = name ? name : "";
     IncludesOpened = 0;
     IncludedBytes = 0;
+    CountedBytes = 0;
     OnDisk = onDisk || !Pack || Pack->Empty || title;
     std::string diskPath;
     if (OnDisk) {
@@ -138,12 +139,14 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
         if (!Handle)
             return false;
         Size = uint32_t(length);
+        StoredSize = Size;
     } else {
         PackDirNode* node = PackDirNode::Find(Pack, Name.c_str());
         if (!node || !Pack->OpenEntry(*node, PackReader))
             return false;
         EntryStart = Pack->DataStart + node->Offset;
         Size = node->Size;
+        StoredSize = Size;
     }
     if (title) {
         // A scrambled titled file: read through its own reader and held without the title.
@@ -157,6 +160,7 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
             return false;
         const uint32_t titleLength = uint32_t(std::strlen(title));
         Size = reader.Size - titleLength;
+        StoredSize = Size;
         if (limit)
             Size = std::min(Size, limit);
         Data.reset();

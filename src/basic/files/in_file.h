@@ -44,7 +44,9 @@ inline constexpr int MaxIncludeDepth = 16;  // nested includes beyond this are a
 // Our data set has no includes at all; a modification that splits its files into one per item stays in
 // the hundreds of includes and a few megabytes. 1024 opens cost a few hundredths of a second, and
 // 32 MB of included text is read in well under a second. Past either bound the include is an input
-// error naming the file and line of that include.
+// error naming the file and line of that include. Files read one after another (the game's start)
+// share a whole bound as well (input_whole.h). An include name is a path inside the data's folders
+// and packs: an absolute name or a ".." part is an input error.
 inline constexpr int MaxIncludesOpened = 1024;
 inline constexpr uint32_t MaxIncludedBytes = uint32_t(32) << 20;
 
@@ -150,6 +152,7 @@ public:
     bool OnDisk = false;
     std::string Name;
     uint32_t Size = 0;
+    uint32_t StoredSize = 0;  // the size of the file where it lies (Size may be cut to a length limit)
     int32_t Line = 1;
     std::FILE* Handle = nullptr;
     OutFile PackReader;  // reads the pack file for an entry inside a pack
@@ -196,6 +199,9 @@ private:
     // bytes, in all (bounded by MaxIncludesOpened and MaxIncludedBytes).
     int32_t IncludesOpened = 0;
     uint32_t IncludedBytes = 0;
+    // The file's own bytes, when they were charged to a whole budget (OpenCountedFile, input_whole.h).
+    uint32_t CountedBytes = 0;
+    friend std::unique_ptr<InFile> OpenCountedFile(const char* name);
     int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
 };
 

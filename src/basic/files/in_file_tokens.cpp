@@ -4,11 +4,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "basic/files/constants.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 
 namespace {
+
+// An include names a file of the data: a path inside the data's folders and packs. An absolute name
+// or a ".." part would reach any file of the machine, and an input error in it would show its lines.
+bool IsDataPath(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\')
+        return false;
+    for (const char* part = name; *part;) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part = *end ? end + 1 : end;
+    }
+    return true;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -143,6 +162,8 @@ int32_t InFile::ScanToken(char* buffer, size_t capacity, bool raw)
 
 void InFile::OpenInclude(const char* name)
 {
+    if (!IsDataPath(name))
+        InputError("Include name outside the data");
     if (Depth + 1 > MaxIncludeDepth)
         InputError("Include nesting too deep");
     InFile* top = this;
@@ -150,23 +171,28 @@ void InFile::OpenInclude(const char* name)
         top = top->Parent;
     if (top->IncludesOpened >= MaxIncludesOpened)
         InputError("More than %d includes in one file", MaxIncludesOpened);
+    InputWhole* whole = InputWhole::Current();
+    if (whole)
+        whole->ChargeOpen(*this, int64_t(top->IncludesOpened) + 1);
     // At most one byte more than is left is read: a larger file is refused without reading it whole.
     const uint32_t bytesLeft = MaxIncludedBytes - top->IncludedBytes;
-    InFile* file = PackChain
-                       ? PackChain->OpenFile(name, SearchPath.c_str(),
-                                             {.ReadWhole = true, .DiskOnly = OnDisk, .LengthLimit = bytesLeft + 1})
-                       : nullptr;
+    const int64_t wholeLeft = whole ? whole->Bytes.Left() : int64_t(bytesLeft);
+    const uint32_t readLimit = uint32_t(std::min<int64_t>(bytesLeft, wholeLeft)) + 1;
+    std::unique_ptr<InFile> file(
+        PackChain ? PackChain->OpenFile(name, SearchPath.c_str(),
+                                        {.ReadWhole = true, .DiskOnly = OnDisk, .LengthLimit = readLimit})
+                  : nullptr);
     if (!file)
         InputError("Cannot find include file");
     ++top->IncludesOpened;
-    if (file->Size > bytesLeft) {
-        delete file;
+    if (file->Size > bytesLeft)
         InputError("More than %u MB of included files in one file", unsigned(MaxIncludedBytes >> 20));
-    }
+    if (whole)
+        whole->ChargeBytes(*this, file->Size, int64_t(top->IncludedBytes) + top->CountedBytes + file->StoredSize);
     top->IncludedBytes += file->Size;
     file->Parent = this;
     file->Depth = Depth + 1;
-    Include = file;
+    Include = file.release();
 }
 
 void InFile::PutBack()

@@ -64,6 +64,13 @@ DGridMesh* DGridMesh::Create(DSpace* ds, int32_t profileKind, int32_t rows, int3
     return g;
 }
 
+int64_t DGridMesh::KeptBytes(int32_t rows, int32_t columns)
+{
+    const int64_t vertices = int64_t(columns) * (int64_t(rows) + 1) * 2 + int64_t(rows) * 2 + 4;
+    const int64_t indices = int64_t(rows) * columns * 6;
+    return 2 * (vertices * int64_t(sizeof(ScreenVertex)) + indices * int64_t(sizeof(uint16_t)));
+}
+
 DGridMesh::~DGridMesh()
 {
     delete[] Profile;

@@ -20,6 +20,9 @@ public:
     // profileKind 1 gives a disc, anything else a rectangle. None when the buffers cannot be made or
     // the sizes are not positive (or too large for 16-bit indices).
     static DGridMesh* Create(DSpace* ds, int32_t profileKind, int32_t rows, int32_t columns);
+    // What a grid of these dimensions keeps: its vertices and indices, held in memory and again in the
+    // device's buffers.
+    static int64_t KeptBytes(int32_t rows, int32_t columns);
     ~DGridMesh();
 
     void SetRect(float x, float y, float width, float height);

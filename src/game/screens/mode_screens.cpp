@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <memory>
+
 #include "game/game.h"
 #include "game/screens/gscreen.h"
 #include "game/screens/strategy_screen.h"
@@ -145,28 +147,26 @@ GScreen* MakeOldGuiScreen(const char* name)
 {
     if (!name)
         return nullptr;
-    GScreen* screen = nullptr;
+    // Held until its page is read: an input error in the page (thrown by a test's handler) leaves
+    // nothing behind.
+    std::unique_ptr<GScreen> screen;
     if (strcasecmp(name, "Zoom") == 0)
-        screen = new GZoomScreen;
+        screen = std::make_unique<GZoomScreen>();
     else if (strcasecmp(name, "Brief") == 0)
-        screen = new GBriefScreen;
+        screen = std::make_unique<GBriefScreen>();
     else if (strcasecmp(name, "Bink") == 0)
-        screen = new GBinkScreen;
+        screen = std::make_unique<GBinkScreen>();
     else if (strcasecmp(name, "Movie") == 0)
-        screen = new GMovieScreen;
+        screen = std::make_unique<GMovieScreen>();
     else if (strcasecmp(name, "Starmap") == 0)
         return MakeStarmapScreen();
     else if (strcasecmp(name, "system") == 0)
         return MakeStrategyScreen();
     else if (strcasecmp(name, "Title") == 0) {
-        auto* title = new GTitleScreen;
-        if (!title->Init()) {
-            delete title;
-            return nullptr;
-        }
-        return title;
+        auto title = std::make_unique<GTitleScreen>();
+        return title->Init() ? title.release() : nullptr;
     }
     if (screen)
         screen->LoadPage();
-    return screen;
+    return screen.release();
 }

@@ -15,6 +15,7 @@
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/shapes.h"
+#include "basic/files/input_whole.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/sound/music_player.h"
@@ -27,6 +28,7 @@
 #include "game/network/net_base.h"
 #include "game/network/server.h"
 #include "game/screens/gscreen.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "platform/window/message_source.h"
 #include "platform/window/window_message.h"
@@ -190,6 +192,12 @@ bool GVSpace::Init()
 void GVSpace::CreateScreens()
 {
     CloseScreens();
+    // The mode screens' pages are read within one whole budget, as the desktop's containers are: seven
+    // pages, each within its own budget, would make seven times as much. What they include is bounded
+    // as a whole too (at start, within the start's whole).
+    GcReadBudget::Whole pages("the pages read at start");
+    GcReadBudget::WholeScope sharing(pages);
+    InputWhole files("the pages read at start");
     ScreenFactory* factory = GetScreenFactory();
     for (const char* name : ModeScreenNames) {
         GameScreen* screen = factory ? factory->CreateNamedScreen(name) : nullptr;

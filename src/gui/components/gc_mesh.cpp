@@ -152,7 +152,7 @@ GcComponent* GcNpc::Read(GcDesktop* desktop, const char* name, InFile* file)
         else
             npc->ReadKeyword(file, word);
     }
-    GcReadBudget::Charge(file, NoiseWeight(s));
+    GcReadBudget::Charge(file, MeshWeight() + NoiseWeight(s));
     if (!npc->Setup(name, s))
         return nullptr;
     return npc.release();
@@ -160,12 +160,18 @@ GcComponent* GcNpc::Read(GcDesktop* desktop, const char* name, InFile* file)
 
 int64_t GcNpc::NoiseWeight(const NpcSettings& settings)
 {
-    // Static noise is a texture of NoiseSize x NoiseSize texels, filled again every frame while it
-    // shows: a component's worth of work for every 256 of them.
-    return settings.Efx == 1 ? int64_t(NoiseSize) * NoiseSize / 256 : 0;
+    // Static noise is a texture of NoiseSize x NoiseSize texels of two bytes, filled again every frame
+    // while it shows: a component's worth of work for every 256 of them.
+    return settings.Efx == 1 ? int64_t(NoiseSize) * NoiseSize * 2 / BytesPerUnit : 0;
 }
 
-int64_t GcNpc::Weight() const { return 1 + NoiseWeight(Settings); }
+int64_t GcNpc::MeshWeight()
+{
+    // About 16 KB, and making it costs some tenths of a millisecond: a plain portrait weighs 33.
+    return (DGridMesh::KeptBytes(GridRows, GridColumns) + BytesPerUnit - 1) / BytesPerUnit;
+}
+
+int64_t GcNpc::Weight() const { return 1 + MeshWeight() + NoiseWeight(Settings); }
 
 GcNpc* GcNpc::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                      const NpcSettings& settings)
@@ -185,7 +191,7 @@ bool GcNpc::Setup(const char* name, const NpcSettings& settings)
     DSpace* ds = Desktop ? Desktop->Device : nullptr;
     if (!ds)
         return false;
-    Portrait.reset(DGridMesh::Create(ds, 1, 30, 3));
+    Portrait.reset(DGridMesh::Create(ds, 1, GridRows, GridColumns));
     if (!Portrait)
         return false;
     Portrait->SetProfile(Settings.Shape ? 1 : 0);

@@ -95,6 +95,10 @@ class GcNpc : public GcComponent {
 public:
     static constexpr float StaticTime = 0.3f;
     static constexpr int32_t NoiseSize = 128;
+    // The grid mesh every portrait shows its face through.
+    static constexpr int32_t GridRows = 30, GridColumns = 3;
+    // A portrait weighs what it keeps and fills: a component's worth for every 512 bytes.
+    static constexpr int64_t BytesPerUnit = 512;
     static constexpr float FramesPerSecond = 12.0f;
 
     // The face of an NPC, or false when it has none (the game's face cache).
@@ -116,6 +120,8 @@ public:
     int64_t Weight() const override;
     // What the static noise of a portrait of these settings adds to its weight in a read budget.
     static int64_t NoiseWeight(const NpcSettings& settings);
+    // What every portrait's grid mesh adds to its weight.
+    static int64_t MeshWeight();
 
     // Shows the component and runs the NPC's face frames from..to (cut to its frame count) at 12 a
     // second; state 1 runs upwards; a single frame (from equal to) stops there, else end is the ramp's

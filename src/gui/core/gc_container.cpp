@@ -7,6 +7,7 @@
 
 #include "basic/core/ptr_list.h"
 #include "basic/files/in_file.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 #include "gui/core/gc_live_list.h"
 #include "gui/core/gc_read_budget.h"
@@ -89,7 +90,7 @@ GcContainer* GcContainer::LoadPredefined(GcDesktop* desktop, const char* name, c
 {
     if (!PackChain)
         return nullptr;
-    std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
+    std::unique_ptr<InFile> file(OpenCountedFile(path));
     if (!file)
         return nullptr;
     GcReadBudget budget(whole);

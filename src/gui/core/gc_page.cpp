@@ -9,6 +9,7 @@
 
 #include "basic/core/ptr_list.h"
 #include "basic/files/in_file.h"
+#include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
 #include "gui/core/gc_component.h"
 #include "gui/core/gc_container.h"
@@ -38,7 +39,7 @@ GcPage* GcPage::Load(GcDesktop* desktop, const char* name, GcScreenLink* screen)
         return nullptr;
     char path[GcPage::NameSize + 8];
     std::snprintf(path, sizeof path, "%s.gui", name);
-    std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
+    std::unique_ptr<InFile> file(OpenCountedFile(path));
     if (!file)
         return nullptr;
     const float x = GcComponent::ReadCoordinate(file.get());

@@ -10,34 +10,54 @@
 // pages stay far inside.
 //
 // A budget may lie inside a whole one that every charge counts against too: the desktop reads all its
-// container files at start within one (StartupUnits), so that many files, each within its own budget,
-// cannot together make the start take without bound.
+// container files at start within one, and the game state reads its mode pages within another
+// (StartupUnits each), so that many files, each within its own budget, cannot together make the start
+// take without bound.
 #include <cstdint>
 
 #include "basic/files/in_file.h"
+#include "basic/files/input_whole.h"
 
 class GcReadBudget {
 public:
     static constexpr int64_t MaxComponents = 1 << 13;
-    // What all the container files the desktop reads at start may make together.
+    // What all the container files the desktop reads at start, or all the mode pages, may make together.
     static constexpr int64_t StartupUnits = 4 * MaxComponents;
 
-    // A limit that several files read one after another share (the container files read at start).
+    // A limit that several files read one after another share; what names them in error reports.
     struct Whole {
-        int64_t Limit = StartupUnits;
-        int64_t Count = 0;
+        explicit Whole(const char* what, int64_t limit = StartupUnits) : Units(limit), What(what) { }
+        WholeMeasure Units;
+        const char* What;
+    };
+
+    // While a WholeScope lives on a thread, the budgets begun there without a whole of their own lie
+    // inside its whole (the pages the game state reads for its mode screens).
+    class WholeScope {
+    public:
+        explicit WholeScope(Whole& whole) : Previous(DefaultWhole) { DefaultWhole = &whole; }
+        ~WholeScope() { DefaultWhole = Previous; }
+        WholeScope(const WholeScope&) = delete;
+        WholeScope& operator=(const WholeScope&) = delete;
+
+    private:
+        Whole* Previous;
     };
 
     // Begins the count of one file; the count of a file being read around it comes back at the end.
     // The budget of a file read as part of a whole (a container file at start) names that whole.
-    explicit GcReadBudget(Whole* whole = nullptr) : Outer(Current), Shared(whole) { Current = this; }
+    explicit GcReadBudget(Whole* whole = nullptr) : Outer(Current), Shared(whole ? whole : DefaultWhole)
+    {
+        Current = this;
+    }
     ~GcReadBudget() { Current = Outer; }
     GcReadBudget(const GcReadBudget&) = delete;
     GcReadBudget& operator=(const GcReadBudget&) = delete;
 
     // Charges count units that are about to be made, to the file's budget and the whole it is part of;
-    // past either, the input error of the file's current line. Outside the reading of a file
-    // (components made by code) nothing is counted.
+    // past either, the input error of the file's current line (or, past the whole, of the loose file
+    // that used the most of it: see WholeMeasure). Outside the reading of a file (components made by
+    // code) nothing is counted.
     static void Charge(InFile* file, int64_t count)
     {
         if (!Current || count <= 0)
@@ -45,11 +65,9 @@ public:
         Current->Count += count;
         if (Current->Count > MaxComponents)
             file->InputError("More than %d components in one page or container", int(MaxComponents));
-        if (Whole* whole = Current->Shared) {
-            whole->Count += count;
-            if (whole->Count > whole->Limit)
-                file->InputError("More than %d components in the containers read at start", int(whole->Limit));
-        }
+        if (Whole* whole = Current->Shared)
+            if (!whole->Units.Add(count, Current->Count, *file))
+                whole->Units.Refuse(*file, "More than %d components in %s", int(whole->Units.Limit), whole->What);
     }
 
     // What the file being read has charged so far (0 outside a file).
@@ -58,6 +76,7 @@ public:
 private:
     // The budget of the file being read on this thread.
     static inline thread_local GcReadBudget* Current = nullptr;
+    static inline thread_local Whole* DefaultWhole = nullptr;
     GcReadBudget* Outer = nullptr;
     Whole* Shared = nullptr;
     int64_t Count = 0;

@@ -7,6 +7,7 @@
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
+#include "basic/files/input_whole.h"
 #include "files_fixture.h"
 
 namespace {
@@ -204,6 +205,116 @@ TEST(Tokenizer, IncludedBytesOfOneFileAreBoundedInAll)
     EXPECT_EQ(InputErrorOf(chain, "too_many_bytes.ini", text, ScanEverything),
               "File: too_many_bytes.ini\nLine: 4\n\nend #include >>>\"one.inc\"<<<\n\n"
               "Description: More than 32 MB of included files in one file");
+    EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+}
+
+// An include names a file of the data: absolute names and ".." parts are refused at the include's
+// line, before anything outside is opened, so no line of such a file shows in the report.
+TEST(Tokenizer, IncludeNamesStayInsideTheData)
+{
+    LooseChain chain("tokens_include_names");
+    WriteText(chain.Dir.parent_path() / "tokens_outside.ini", "outside_secret 1 2 #Bad");
+    chain.Write("gui\\inside.ini", "inside");
+    const char* names[] = {
+        "/etc/passwd",
+        "\\etc\\passwd",
+        "..\\tokens_outside.ini",
+        "../tokens_outside.ini",
+        "gui\\..\\..\\tokens_outside.ini",
+        "gui/../gui/inside.ini",  // back inside, but a data file needs no ".."
+        "..",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
+        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
+                            "\"<<< more\n\nDescription: Include name outside the data");
+        EXPECT_EQ(text.find("root:"), std::string::npos);
+        EXPECT_EQ(text.find("outside_secret"), std::string::npos);
+        EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+    }
+    // Names inside the data, with dots that are not a ".." part, are followed.
+    chain.Write("gui\\..x\\a..b.ini", "dots");
+    auto f = chain.OpenText("ok.ini", "#include \"gui\\inside.ini\" #include \"./gui/..x/a..b.ini\"");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(ScanAll(*f), (Tokens{{1, "inside"}, {1, "dots"}}));
+}
+
+// Files read one after another within an InputWhole (the start) share one bound on the includes they
+// open, beside each file's own; a part that counts alone (the desktop's containers) joins the whole
+// around it. Past the whole, the include that asks for one more is refused.
+TEST(Tokenizer, IncludesOfFilesReadTogetherAreBoundedAsAWhole)
+{
+    LooseChain chain("tokens_include_whole");
+    chain.Write("small.inc", "s");
+    std::string full;
+    for (int i = 0; i < MaxIncludesOpened; ++i)
+        full += "#include \"small.inc\"\r\n";
+    for (int k = 0; k < 4; ++k)
+        chain.Write("f" + std::to_string(k) + ".ini", full);
+    chain.Write("g.ini", "x #include \"small.inc\"");
+    auto read = [&](const std::string& name) {
+        auto f = chain.Open(name);
+        ASSERT_TRUE(f);
+        char token[TokenBufferSize];
+        while (f->ScanToken(token, sizeof token) != TokenEnd) { }
+    };
+
+    CatchInputErrors catcher;
+    std::string report = "(no input error)";
+    try {
+        InputWhole start;
+        {
+            InputWhole part("the part's files");
+            read("f0.ini");
+            read("f1.ini");
+        }
+        read("f2.ini");
+        read("f3.ini");
+        ASSERT_EQ(InputWhole::Current(), &start);
+        EXPECT_EQ(start.Opens.Used, 4 * MaxIncludesOpened);
+        read("g.ini");
+    } catch (const InputErrorThrown& e) {
+        report = e.what();
+    }
+    EXPECT_EQ(report, "File: g.ini\nLine: 1\n\nx #include >>>\"small.inc\"<<<\n\n"
+                      "Description: More than 4096 includes in the files read at start");
+    EXPECT_EQ(InputWhole::Current(), nullptr);
+    EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+
+    // Without a whole every file keeps only its own bounds.
+    read("g.ini");
+}
+
+// The bytes of files opened for a whole (a folder's files) count with what they include: past the
+// whole the file that asks for more is refused at its first line, read no further than one byte past
+// what was left.
+TEST(Tokenizer, CountedFilesAreBoundedAsAWhole)
+{
+    LooseChain chain("tokens_counted_files");
+    const uint32_t quarter = uint32_t(MaxWholeBytes / 4) - 1024;
+    chain.Write("quarter.ini", "q // " + std::string(quarter - 5, 'x'));
+    chain.Write("next.ini", "first line\r\nsecond");
+    CatchInputErrors catcher;
+    std::string report = "(no input error)";
+    uint32_t lastSize = 0;
+    try {
+        InputWhole start;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_NE(OpenCountedFile("quarter.ini"), nullptr);
+        EXPECT_EQ(start.Bytes.Used, 4 * int64_t(quarter));
+        auto f = OpenCountedFile("next.ini");  // 18 bytes of the 4096 left: read
+        ASSERT_NE(f, nullptr);
+        lastSize = f->Size;
+        OpenCountedFile("quarter.ini");
+    } catch (const InputErrorThrown& e) {
+        report = e.what();
+    }
+    EXPECT_EQ(lastSize, 18u);
+    EXPECT_EQ(report.rfind("File: quarter.ini\nLine: 1\n\n>>><<<q // xxx", 0), 0u) << report.substr(0, 200);
+    EXPECT_NE(report.find("Description: More than 64 MB in the files read at start and their includes"),
+              std::string::npos);
     EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
 }
 

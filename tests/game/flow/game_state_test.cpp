@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/files/files_fixture.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "game/app/game_screen.h"
@@ -25,6 +26,7 @@
 #include "game/script/mission_scene_functions.h"
 #include "game/state/fleet_screen_link.h"
 #include "game/state/gvspace.h"
+#include "gui/gc_desktop.h"
 #include "platform/system/key_codes.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
@@ -237,10 +239,11 @@ struct StubFactory final : ScreenFactory {
         Current = new StubScreen(std::to_string(id));
         return Current;
     }
+    bool NamedScreens = true;  // else the old GUI makes every mode screen
     GameScreen* CreateNamedScreen(const char* name) override
     {
         const std::string n = name;
-        return n == "Zoom" || n == "Movie" || n == "Brief" ? new StubScreen(n) : nullptr;
+        return NamedScreens && (n == "Zoom" || n == "Movie" || n == "Brief") ? new StubScreen(n) : nullptr;
     }
     GameScreen* CurrentScreen() override { return Current; }
 };
@@ -309,6 +312,38 @@ protected:
 };
 
 }  // namespace
+
+// The old GUI's mode screens read their pages within one whole budget, as the desktop reads its
+// containers: five loose pages of 7000 components, each within its own budget, pass it in the fifth
+// page read, at the component that passes it.
+TEST_F(GameStateTest, TheModeScreensPagesShareOneBudget)
+{
+    files_test::LooseChain chain("game_mode_pages");
+    std::string page = "0 0 1024 768\n";
+    for (int i = 0; i < 7000; ++i)
+        page += "RECT \"r\" 0 0 1 1 END\n";
+    for (const char* name : {"Brief", "Zoom", "Movie", "Title", "Bink"})
+        chain.Write(std::string("gui\\") + name + ".gui", page);
+    GcDesktop desktop(nullptr, nullptr, 1024, 768, 32);
+    TheDesktop = &desktop;
+    Factory.NamedScreens = false;
+    std::string report;
+    {
+        files_test::CatchInputErrors catcher;
+        GVSpace state(std::make_unique<StubViews>());
+        try {
+            state.Init();
+        } catch (const files_test::InputErrorThrown& e) {
+            report = e.what();
+        }
+    }
+    Factory.NamedScreens = true;
+    TheDesktop = nullptr;
+    // Brief, Zoom, Movie and Title make 28,000; Bink's 4769th rectangle (its line 4770) passes 32,768.
+    EXPECT_EQ(report.rfind("File: gui\\Bink.gui\nLine: 4770\n", 0), 0u) << report;
+    EXPECT_NE(report.find("Description: More than 32768 components in the pages read at start"), std::string::npos)
+        << report;
+}
 
 TEST_F(GameStateTest, ModesShowTheirScreensAndTheStackTakesThemBack)
 {

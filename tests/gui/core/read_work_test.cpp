@@ -13,6 +13,7 @@
 
 #include "gui/components/dpolygon.h"
 #include "gui/components/gc_button.h"
+#include "gui/components/gc_mesh.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_read_budget.h"
@@ -55,8 +56,10 @@ TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtT
          2732},
         // 1 + (4000 + 4000 + 2) / 16 = 501 each: the seventeenth passes.
         {"grids of 4000 lines", "GRID \"g\" 0 0 1000 700 Dimensions 4000 4000 END", 20, 18},
-        // 1 + 128 x 128 / 256 = 65 each: the 127th passes.
-        {"portraits with static", "NPC \"n\" 0 0 64 64 Efx 1 END", 200, 128},
+        // A portrait keeps a grid mesh of about 16 KB: 1 + 32 = 33 each, the 249th passes.
+        {"portraits", "NPC \"n\" 0 0 64 64 END", 300, 250},
+        // And its static noise, 128 x 128 texels: 33 + 64 = 97 each, the 85th passes.
+        {"portraits with static", "NPC \"n\" 0 0 64 64 Efx 1 END", 200, 86},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
@@ -83,6 +86,11 @@ TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtT
         ASSERT_NE(c, nullptr) << w.name;
         EXPECT_EQ(c->Weight(), w.weight) << w.name;
     }
+    // Portraits are made only with a drawing device: what a copy of one is charged.
+    GcNpc portrait(nullptr), noisy(nullptr);
+    noisy.Settings.Efx = 1;
+    EXPECT_EQ(portrait.Weight(), 33);
+    EXPECT_EQ(noisy.Weight(), 97);
 }
 
 // A regular polygon's normals are computed once for all its points, and its triangles are made once
@@ -171,6 +179,68 @@ TEST_F(ReadWorkTest, ContainerFilesReadAtStartShareOneBudgetAndChildrenJoinWitho
     EXPECT_NE(report.find("Line: 2\n"), std::string::npos) << report;
     EXPECT_NE(Desktop->FindContainer("b0002"), nullptr);
     EXPECT_EQ(Desktop->FindContainer("b0003"), nullptr);
+}
+
+// Forty container files of two lines each include one file of nearly 16 MB: every file is within its
+// own bounds, but what they pull in together passes the whole of the start at the fifth, which is
+// refused at its include (the file after it is never read).
+TEST_F(ReadWorkTest, ContainerFilesReadAtStartIncludeWithinOneWhole)
+{
+    Chain.Write("gui\\big.inc", "// " + std::string((size_t(16) << 20) - 4096, 'x') + "\n");
+    for (int i = 0; i < 40; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "gui\\containers\\c%04d.cont", i);
+        Chain.Write(name, "0 0 1 1\n#include \"gui\\\\big.inc\"\n");
+    }
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    EXPECT_EQ(report, "File: gui\\containers\\c0004.cont\nLine: 2\n\n#include >>>\"gui\\\\big.inc\"<<<\n\n"
+                      "Description: More than 64 MB in the containers read at start and their includes");
+    EXPECT_NE(Desktop->FindContainer("c0003"), nullptr);
+    EXPECT_EQ(Desktop->FindContainer("c0004"), nullptr);
+    EXPECT_EQ(PackChain->OpenFileCount, 0u);
+}
+
+// Loose container files of portraits take nearly all of the start's whole; a small container file of
+// the data set's pack, read after them, passes it by a little. The error names the loose file that used
+// the whole up, at its last component, not the data set's file (with each portrait weighing one, as
+// they did, none of this was refused).
+TEST_F(ReadWorkTest, PastTheStartsWholeTheLooseFileThatUsedItUpIsNamed)
+{
+    std::string portraits = "0 0 1024 768\n";
+    for (int i = 0; i < 248; ++i)
+        portraits += "NPC \"n" + std::to_string(i) + "\" " + std::to_string(i) + " 0 64 64 END\n";
+    for (int i = 0; i < 4; ++i)
+        Chain.Write("gui\\containers\\n" + std::to_string(i) + ".cont", portraits);
+    std::string small = "0 0 1 1\n";
+    for (int i = 0; i < 40; ++i)
+        small += "RECT \"r\" 0 0 1 1 END\n";
+    using files_test::Folder;
+    files_test::WriteBytes(Chain.Dir / "data.dat",
+                           files_test::BuildPack(Folder(
+                               "", {Folder("gui", {Folder("containers", {files_test::File("small.cont", small)})})})));
+    PackFile data;
+    ASSERT_TRUE(data.Open((Chain.Dir / "data.dat").string().c_str(), "ulvax"));
+    data.Folder = Chain.Dir.string();
+    PackChain = &data;
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    PackChain = &Chain.Pack;
+    // 4 x (1 + 248 x 33) = 32740; the small file's 28th rectangle passes 32768.
+    EXPECT_EQ(report, "File: gui\\containers\\n3.cont\nLine: 249\n\n"
+                      "NPC \"n247\" 247 0 64 64 >>>END<<<\n\n"
+                      "Description: More than 32768 components in the containers read at start");
+    EXPECT_EQ(data.OpenFileCount, 0u);
 }
 
 // A message reaches each of a page's 8000 edit boxes, and each box inside a container, with a

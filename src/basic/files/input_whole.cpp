@@ -1,0 +1,107 @@
+// The whole budget of several files read one after another (see input_whole.h).
+#include "basic/files/input_whole.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "basic/core/failure.h"
+#include "basic/files/pack_file.h"
+
+namespace {
+
+thread_local InputWhole* CurrentWhole = nullptr;
+
+}  // namespace
+
+InputPlace InputPlace::Of(const InFile& file)
+{
+    const InFile* f = file.Innermost();
+    InputPlace place;
+    place.Name = f->Name;
+    place.OnDisk = f->OnDisk;
+    place.TokenStart = f->TokenStart;
+    place.TokenEnd = std::max(f->TokenStart, f->Pos);
+    place.Line = f->Line;
+    return place;
+}
+
+bool InputPlace::Report(const char* description) const
+{
+    if (!PackChain || Name.empty())
+        return false;
+    std::unique_ptr<InFile> file(PackChain->OpenFile(Name.c_str(), nullptr, {.ReadWhole = true, .DiskOnly = OnDisk}));
+    if (!file || TokenEnd > file->Size)
+        return false;
+    file->MoveTo(TokenStart, Line);
+    file->Pos = TokenEnd;
+    file->InputError("%s", description);
+}
+
+bool WholeMeasure::Add(int64_t count, int64_t fileUsed, const InFile& file)
+{
+    if (file.OnDisk && fileUsed >= LargestShare) {
+        LargestShare = fileUsed;
+        LargestPlace = InputPlace::Of(file);
+    }
+    Used += count;
+    return Used <= Limit;
+}
+
+void WholeMeasure::Refuse(InFile& file, const char* format, ...) const
+{
+    char description[InputDescriptionSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(description, sizeof description, format, args);
+    va_end(args);
+    // A file of the data set's packs passes a whole that loose files used: the error is theirs.
+    if (!file.OnDisk && LargestShare > 0)
+        LargestPlace.Report(description);
+    file.InputError("%s", description);
+}
+
+InputWhole::InputWhole(const char* what) : What(what)
+{
+    if (!CurrentWhole) {
+        CurrentWhole = this;
+        Counting = true;
+    }
+}
+
+InputWhole::~InputWhole()
+{
+    if (Counting)
+        CurrentWhole = nullptr;
+}
+
+InputWhole* InputWhole::Current() { return CurrentWhole; }
+
+void InputWhole::ChargeOpen(InFile& from, int64_t fileUsed)
+{
+    if (!Opens.Add(1, fileUsed, from))
+        Opens.Refuse(from, "More than %lld includes in %s", static_cast<long long>(Opens.Limit), What);
+}
+
+void InputWhole::ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed)
+{
+    if (!Bytes.Add(bytes, fileUsed, from))
+        Bytes.Refuse(from, "More than %lld MB in %s and their includes", static_cast<long long>(Bytes.Limit >> 20),
+                     What);
+}
+
+std::unique_ptr<InFile> OpenCountedFile(const char* name)
+{
+    if (!PackChain || !name)
+        return nullptr;
+    InputWhole* whole = InputWhole::Current();
+    FileOpenOptions options{.ReadWhole = true};
+    if (whole)
+        options.LengthLimit = uint32_t(std::min<int64_t>(whole->Bytes.Left(), 0xFFFFFFFEll) + 1);
+    std::unique_ptr<InFile> file(PackChain->OpenFile(name, nullptr, options));
+    if (file && whole) {
+        file->CountedBytes = file->Size;
+        whole->ChargeBytes(*file, file->Size, file->StoredSize);
+    }
+    return file;
+}

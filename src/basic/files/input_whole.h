@@ -1,0 +1,92 @@
+#pragma once
+// InputWhole: one budget for what several files read one after another pull in together, beside each
+// file's own bounds. Each file the tokenizer reads may open MaxIncludesOpened includes of at most
+// MaxIncludedBytes in all; the game's start reads many files (definitions, scripts, the old GUI's
+// colours, every container file of a folder and the mode pages), and a folder of many small loose
+// files, each including one large file, would pull in gigabytes within those bounds. While an
+// InputWhole is counted on a thread, every include opened there is charged to it (one open and its
+// bytes), and so are the bytes of the files a reader opens through OpenCountedFile (the files a
+// folder lists). Past the whole, the include or file is an input error.
+//
+// The error names the file being read, at the place that asks for more; but when that file is the
+// data set's own (an entry of a pack) and loose files have used the whole, it names the loose file
+// that used the most of it, at the place of its last charge (read again for the report): a loose file
+// that takes nearly all of the whole is named, not a small file of the data set read after it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "basic/files/in_file.h"
+
+// What all the files read at start may pull in together: four files' worth of includes and twice one
+// file's included bytes (about two seconds of reading; our data set has no includes and reads well
+// under a megabyte of old-GUI files).
+inline constexpr int64_t MaxWholeIncludesOpened = 4 * int64_t(MaxIncludesOpened);
+inline constexpr int64_t MaxWholeBytes = 2 * int64_t(MaxIncludedBytes);
+
+// Where in a file a charge was asked for: enough to report an input error there again.
+struct InputPlace {
+    std::string Name;  // the game path the file was opened by
+    bool OnDisk = false;
+    uint32_t TokenStart = 0, TokenEnd = 0;
+    int32_t Line = 1;
+
+    static InputPlace Of(const InFile& file);  // its innermost include's last token
+    // Opens the file again and reports the input error at the place (false when it cannot be opened
+    // again or has changed size, and nothing is reported).
+    bool Report(const char* description) const;
+};
+
+// One measure of a whole (includes opened, or bytes) with the loose file that used the most of it.
+class WholeMeasure {
+public:
+    explicit WholeMeasure(int64_t limit) : Limit(limit) { }
+
+    // Charges count more, asked for by the file being read (at its current token), whose share of this
+    // measure is fileUsed in all, count included (with a file cut short to what was left counted whole).
+    // False when that passes the limit.
+    bool Add(int64_t count, int64_t fileUsed, const InFile& file);
+    // The input error of a measure past its limit, asked for by file: see the top of this file.
+    [[noreturn]] void Refuse(InFile& file, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    int64_t Left() const { return Used < Limit ? Limit - Used : 0; }
+
+    const int64_t Limit;
+    int64_t Used = 0;
+
+private:
+    int64_t LargestShare = 0;  // what the loose file that used the most used (the last of equals)
+    InputPlace LargestPlace;  // where its last charge was asked for
+};
+
+class InputWhole {
+public:
+    // Begins counting on this thread, unless a whole is counted here already: then that one goes on
+    // counting (a part of the start that bounds itself when it runs alone joins the start's whole).
+    // what names the files in error reports ("the files read at start").
+    explicit InputWhole(const char* what = "the files read at start");
+    ~InputWhole();
+    InputWhole(const InputWhole&) = delete;
+    InputWhole& operator=(const InputWhole&) = delete;
+
+    // The whole counted on this thread, or none.
+    static InputWhole* Current();
+
+    // The include name (asked for by from, at its current token) is charged as an open; past the
+    // whole, an input error.
+    void ChargeOpen(InFile& from, int64_t fileUsed);
+    // The bytes of a file opened (an include, or a file opened through OpenCountedFile), asked for by
+    // from; fileUsed as for WholeMeasure::Add.
+    void ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed);
+
+    const char* What;
+    WholeMeasure Opens{MaxWholeIncludesOpened};
+    WholeMeasure Bytes{MaxWholeBytes};
+
+private:
+    bool Counting = false;  // this one is the whole counted (not joined to an outer one)
+};
+
+// Opens a file for the tokenizer (read whole) through the pack chain; while a whole is counted on this
+// thread its bytes are charged to it, and at most one byte more than the whole has left is read. None
+// when the file is not found; past the whole, an input error on the file's first line.
+std::unique_ptr<InFile> OpenCountedFile(const char* name);
