@@ -5,9 +5,12 @@
 //   one polygon of 4096 corners beside 4000 rectangles; 2730 buttons with caption and picture;
 //   16 grids of 4000 x 4000 lines; 8000 edit boxes of 127 characters and nine messages to them;
 //   a container of 8000 children and three files copying it (the whole budget of the start).
+// Beside them a polygon of 4096 corners is made and triangulated alone at radii from 300 down to
+// below what a float holds, the tiny ones those whose ear clipping took the cube of the corners.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include "basic/files/pack_file.h"
+#include "gui/components/dpolygon.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
 #include "support/bench_paths.h"
@@ -110,6 +114,20 @@ void BM_ButtonsWithCaptionAndPicture(benchmark::State& state) { ReadAndShow(stat
 void BM_GridsOf4000Lines(benchmark::State& state) { ReadAndShow(state, "gui\\grids", false); }
 void BM_EditBoxesWithInput(benchmark::State& state) { ReadAndShow(state, "gui\\edits", true); }
 
+// A regular polygon of 4096 corners as a page's POLY makes it: its outline, its normals, its
+// transformed corners and its triangles.
+void PolygonOf4096Corners(benchmark::State& state, float radius)
+{
+    for (auto _ : state) {
+        DPolygon p(nullptr);
+        p.Init();
+        p.MakeRegular(4096, radius, -360.0f / (4.0f * 4096.0f));
+        p.Transform(1, 1, 0, 500, 400, 0, 0, ColorF{0, 0, 0, 0}, ColorF{1, 1, 1, 1});
+        p.Build(true);
+        benchmark::DoNotOptimize(p.Indices().data());
+    }
+}
+
 void BM_StartAtTheWholeBudget(benchmark::State& state)
 {
     Folder folder("start");
@@ -146,6 +164,10 @@ int main(int argc, char** argv)
     Scratch = fs::temp_directory_path() / ("ulvax_bench_gui_pages_" + std::to_string(getpid()));
     fs::remove_all(Scratch);
     WritePages();
+    for (const char* radius : {"300", "1", "1e-18", "1e-20", "1e-25", "1e-30", "1e-38", "1e-42", "1e-45", "0"})
+        benchmark::RegisterBenchmark((std::string("BM_PolygonOf4096CornersAtRadius/") + radius).c_str(),
+                                     PolygonOf4096Corners, std::strtof(radius, nullptr))
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

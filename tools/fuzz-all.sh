@@ -47,10 +47,11 @@ run_one() {
     echo "fuzz-all: $program is not built" >"$OUT/$name.log"
     return
   fi
-  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well, and the large
-  # seeds the build writes (fuzz/seeds/NAME.cmake) when the target has any.
+  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well. The large seeds
+  # the build writes (fuzz/seeds/NAME.cmake, a megabyte each, seconds of a sanitized run) are not:
+  # every normal build replays them as tests (replay_NAME), and here they would take the time-out and
+  # the fuzzer's time from the mutation of small inputs.
   local seeds=("$ROOT/fuzz/corpus/$name")
-  [ -d "$BUILD/fuzz-seeds/$name" ] && seeds+=("$BUILD/fuzz-seeds/$name")
   local start
   start="$(date +%s)"
   (cd "$OUT" && nice -n 19 "$program" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \

@@ -57,6 +57,7 @@ DPolygon::~DPolygon() { FreeBuffers(); }
 bool DPolygon::Init()
 {
     Points.clear();
+    Regular = false;
     Form = 2;
     return true;
 }
@@ -107,6 +108,7 @@ void DPolygon::ComputeNormals()
 void DPolygon::AddPoint(float x, float y)
 {
     Points.push_back(Point{x, y});
+    Regular = false;
     ShapeChanged = true;
     ComputeNormals();
 }
@@ -114,6 +116,7 @@ void DPolygon::AddPoint(float x, float y)
 void DPolygon::ClearPoints()
 {
     Points.clear();
+    Regular = false;
     BuildIndices();
 }
 
@@ -121,6 +124,9 @@ void DPolygon::MakeRegular(int32_t n, float radius, float startDegrees)
 {
     if (n <= 0)
         return;
+    // Points on a circle in the order of their angles, within one round: a convex outline (the
+    // rounding of its corners aside), whose fill is a fan.
+    Regular = Points.empty();
     const float step = 360.0f / float(n);
     // A point for every angle up to start + 360: the last may repeat the first. The normals depend on
     // the whole outline only, so they are computed once, when all points are there.
@@ -168,48 +174,15 @@ void DPolygon::BuildIndices()
     if (n < 3)
         return;
     ++GcWorkCount::Get().IndexBuilds;
+    if (!Drawable())
+        return;
     for (int32_t i = 0; i < n; ++i)
         Points[size_t(i)].Index = i;
     if (Fill) {
-        // Ear clipping on the points in list order.
-        const bool negative = Orientation() < 0.0f;
-        uint64_t insideTests = 0;
-        std::vector<int32_t> work(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i)
-            work[size_t(i)] = i;
-        while (work.size() > 3) {
-            bool clipped = false;
-            for (size_t w = 0; w < work.size(); ++w) {
-                const Point& q = Points[size_t(work[w == 0 ? work.size() - 1 : w - 1])];
-                const Point& p = Points[size_t(work[w])];
-                const Point& r = Points[size_t(work[(w + 1) % work.size()])];
-                const float cross = (r.Y - q.Y) * (p.X - q.X) - (r.X - q.X) * (p.Y - q.Y);
-                if (negative ? !(cross < 0.0f) : !(cross >= 0.0f))
-                    continue;
-                bool empty = true;
-                for (const Point& g : Points) {
-                    ++insideTests;
-                    if (Inside(g, r, q, p)) {
-                        empty = false;
-                        break;
-                    }
-                }
-                if (!empty)
-                    continue;
-                IndexData.push_back(uint16_t(q.Index));
-                IndexData.push_back(uint16_t(p.Index));
-                IndexData.push_back(uint16_t(r.Index));
-                work.erase(work.begin() + ptrdiff_t(w));
-                clipped = true;
-                break;
-            }
-            if (!clipped)
-                break;  // no ear: the fill stays incomplete
-        }
-        GcWorkCount::Get().InsideTests += insideTests;
-        if (work.size() == 3)
-            for (int32_t i : work)
-                IndexData.push_back(uint16_t(i));
+        if (Regular || Convex())
+            FanIndices();
+        else
+            ClipEars();
         PartCount[0] = int32_t(IndexData.size());
     }
     auto band = [&](int32_t inner, int32_t outer) {
@@ -226,6 +199,115 @@ void DPolygon::BuildIndices()
         PartCount[2] = band(n, 2 * n);
         PartCount[3] = band(2 * n, 3 * n);
     }
+}
+
+bool DPolygon::Drawable() const
+{
+    // The area in double: the products of corners far below or above a pixel underflow or overflow in
+    // float, which is what made every corner of a tiny outline look like an ear.
+    double twiceArea = 0.0;
+    const size_t n = Points.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point& p = Points[i];
+        const Point& q = Points[(i + 1) % n];
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+            return false;
+        twiceArea += double(p.X) * double(q.Y) - double(q.X) * double(p.Y);
+    }
+    GcWorkCount::Get().TriangulationSteps += n;
+    return std::fabs(twiceArea) / 2.0 >= double(FLT_MIN);
+}
+
+bool DPolygon::Convex() const
+{
+    // Every corner turns the same way, and the turns add up to one round (a star turns twice).
+    const size_t n = Points.size();
+    int sign = 0;
+    double turned = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& q = Points[(i + n - 1) % n];
+        const Point& p = Points[i];
+        const Point& r = Points[(i + 1) % n];
+        const double ax = double(p.X) - q.X, ay = double(p.Y) - q.Y;
+        const double bx = double(r.X) - p.X, by = double(r.Y) - p.Y;
+        const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+        if (cross == 0.0 && dot < 0.0)
+            return false;  // the outline goes back on itself
+        if (cross != 0.0) {
+            const int s = cross > 0.0 ? 1 : -1;
+            if (sign != 0 && s != sign)
+                return false;
+            sign = s;
+        }
+        turned += std::atan2(cross, dot);
+    }
+    GcWorkCount::Get().TriangulationSteps += n;
+    return std::fabs(turned) < 3.0 * 3.14159265358979;
+}
+
+void DPolygon::FanIndices()
+{
+    // The triangles an ear clipping from the first corner cuts off a convex outline, in its order: a
+    // fan from the last corner, the last triangle ending on it.
+    const uint16_t n = uint16_t(Points.size());
+    for (uint16_t i = 0; i + 3 < n; ++i) {
+        const uint16_t tri[3] = {uint16_t(n - 1), i, uint16_t(i + 1)};
+        IndexData.insert(IndexData.end(), tri, tri + 3);
+    }
+    const uint16_t last[3] = {uint16_t(n - 3), uint16_t(n - 2), uint16_t(n - 1)};
+    IndexData.insert(IndexData.end(), last, last + 3);
+    GcWorkCount::Get().TriangulationSteps += n;
+}
+
+void DPolygon::ClipEars()
+{
+    // Ear clipping on the points in list order, for the outlines that are not convex: a page gives
+    // such an outline at most 32 points (GcPolygon::MaxPoints), and the steps are bounded by what
+    // such an outline can need, so that no outline costs more; past them the fill stays incomplete,
+    // as when no ear is left.
+    constexpr uint64_t MaxSteps = 32 * 32 * 32 * 2;
+    const int32_t n = int32_t(Points.size());
+    const bool negative = Orientation() < 0.0f;
+    uint64_t insideTests = 0, steps = 0;
+    std::vector<int32_t> work(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        work[size_t(i)] = i;
+    while (work.size() > 3 && steps < MaxSteps) {
+        bool clipped = false;
+        for (size_t w = 0; w < work.size() && steps < MaxSteps; ++w) {
+            ++steps;
+            const Point& q = Points[size_t(work[w == 0 ? work.size() - 1 : w - 1])];
+            const Point& p = Points[size_t(work[w])];
+            const Point& r = Points[size_t(work[(w + 1) % work.size()])];
+            const float cross = (r.Y - q.Y) * (p.X - q.X) - (r.X - q.X) * (p.Y - q.Y);
+            if (negative ? !(cross < 0.0f) : !(cross >= 0.0f))
+                continue;
+            bool empty = true;
+            for (const Point& g : Points) {
+                ++insideTests;
+                ++steps;
+                if (Inside(g, r, q, p)) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (!empty)
+                continue;
+            IndexData.push_back(uint16_t(q.Index));
+            IndexData.push_back(uint16_t(p.Index));
+            IndexData.push_back(uint16_t(r.Index));
+            work.erase(work.begin() + ptrdiff_t(w));
+            clipped = true;
+            break;
+        }
+        if (!clipped)
+            break;  // no ear: the fill stays incomplete
+    }
+    GcWorkCount::Get().InsideTests += insideTests;
+    GcWorkCount::Get().TriangulationSteps += steps;
+    if (work.size() == 3)
+        for (int32_t i : work)
+            IndexData.push_back(uint16_t(i));
 }
 
 void DPolygon::Build(bool force)

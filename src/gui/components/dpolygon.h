@@ -65,12 +65,21 @@ public:
 
 private:
     void ComputeNormals();
+    // The fill, rim, edge and fringe triangles. An outline with a corner that is not finite, or whose
+    // area is below the least normal float (zero, or a polygon far smaller than a pixel), is drawn as
+    // nothing. The fill of a regular or convex outline is a fan, in steps linear in its corners;
+    // another outline is clipped into ears in a bounded number of steps.
     void BuildIndices();
+    bool Drawable() const;
+    bool Convex() const;
+    void FanIndices();
+    void ClipEars();
     float Orientation() const;  // the sum S of the Parts' miter normals
     DSpace* DS = nullptr;
     size_t IndexedPoints = size_t(-1);
     bool IndexedFill = true, IndexedEdge = true;
     bool ShapeChanged = true;
+    bool Regular = false;  // the points are MakeRegular's
     std::vector<ScreenVertex> VertexData;
     std::vector<uint16_t> IndexData;
     std::unique_ptr<DDynVertexBuffer> VertexBuffer;

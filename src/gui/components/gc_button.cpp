@@ -12,6 +12,7 @@
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_page.h"
 #include "gui/core/gc_read_budget.h"
+#include "gui/core/gc_work_count.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
 
@@ -21,12 +22,9 @@ namespace {
 // while none holds it, and let go by any button destroyed (the next one set up loads it again).
 DTexture* Arrow = nullptr;
 
-// Every button alive: a radio group lists other buttons, which may be destroyed first.
-std::vector<GcButton*> AllButtons;
-
 }  // namespace
 
-GcButton::GcButton(GcDesktop* desktop) : GcComponent(desktop) { AllButtons.push_back(this); }
+GcButton::GcButton(GcDesktop* desktop) : GcComponent(desktop) { }
 
 GcButton::~GcButton()
 {
@@ -35,10 +33,50 @@ GcButton::~GcButton()
     if (Arrow)
         Arrow->Release();
     Arrow = nullptr;
-    // The groups that list this button forget it.
-    std::erase(AllButtons, this);
-    for (GcButton* other : AllButtons)
-        std::erase(other->RadioGroup, this);
+    LeaveRadioGroups();
+}
+
+void GcButton::JoinRadioGroup(GcButton* member)
+{
+    RadioGroup.push_back(RadioEntry{member, member->ListedBy.size()});
+    member->ListedBy.push_back(RadioListing{this, RadioGroup.size() - 1});
+    ++RadioLive;
+    ++GcWorkCount::Get().RadioSteps;
+}
+
+void GcButton::LeaveRadioGroups()
+{
+    // Each entry is let go in a few steps, whatever the groups' sizes: the groups that list this
+    // button mark their entry empty, and each member of this button's group drops its listing by
+    // moving its last listing into the place.
+    GcWorkCount& work = GcWorkCount::Get();
+    for (const RadioListing& l : ListedBy) {
+        l.Lister->RadioGroup[l.Entry].Member = nullptr;
+        --l.Lister->RadioLive;
+        ++work.RadioSteps;
+    }
+    ListedBy.clear();
+    for (const RadioEntry& e : RadioGroup) {
+        if (!e.Member)
+            continue;
+        std::vector<RadioListing>& listings = e.Member->ListedBy;
+        const RadioListing moved = listings.back();
+        listings[e.Back] = moved;
+        moved.Lister->RadioGroup[moved.Entry].Back = e.Back;
+        listings.pop_back();
+        ++work.RadioSteps;
+    }
+    RadioGroup.clear();
+    RadioLive = 0;
+}
+
+std::vector<GcButton*> GcButton::RadioMembers() const
+{
+    std::vector<GcButton*> members;
+    for (const RadioEntry& e : RadioGroup)
+        if (e.Member)
+            members.push_back(e.Member);
+    return members;
 }
 
 GcComponent* GcButton::Read(GcDesktop* desktop, const char* name, InFile* file)
@@ -173,7 +211,7 @@ void GcButton::SetSelected(int32_t state)
     if (Picture)
         Picture->SetState(state);
     if (state == 1)
-        for (GcButton* other : std::vector<GcButton*>(RadioGroup))
+        for (GcButton* other : RadioMembers())
             if (other->Selected)
                 other->SetSelected(0);
 }
@@ -183,7 +221,7 @@ void GcButton::AfterLoad()
     for (const std::string& name : RadioNames) {
         GcComponent* found = Page ? Page->FindDeep(name.c_str()) : nullptr;
         if (found && found->TypeCode == GcTypeButton && found != this)
-            RadioGroup.push_back(static_cast<GcButton*>(found));
+            JoinRadioGroup(static_cast<GcButton*>(found));
     }
     RadioNames.clear();
 }
@@ -221,7 +259,7 @@ bool GcButton::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
         }
         if (!Selected)
             SetSelected(1);
-        else if (RadioGroup.empty())
+        else if (RadioLive == 0)
             SetSelected(0);
         Play(Settings.ClickSnd);
         Notify(gcmsg::Notification, (left ? ButtonLeftClick : ButtonRightClick) + Selected * 65536);

@@ -72,11 +72,31 @@ public:
     ButtonSettings Settings;
     GcEditBox* CaptionBox = nullptr;  // owned
     GcIcon* Picture = nullptr;  // owned
-    std::vector<GcButton*> RadioGroup;
+    // The buttons of this button's radio group that are alive, in the order the page named them.
+    std::vector<GcButton*> RadioMembers() const;
     std::vector<std::string> RadioNames;
     int32_t Selected = 0;
 
 private:
     void Setup(const char* name, const ButtonSettings& settings);
     void Play(int32_t sound) const;
+    void JoinRadioGroup(GcButton* member);
+    // Leaves the groups that list this button and lets go of its own, in steps linear in their
+    // entries (a page of buttons is destroyed in time linear in its buttons' radio names).
+    void LeaveRadioGroups();
+
+    // A member of this button's group (null once destroyed), and where in the member's listings this
+    // button's entry is.
+    struct RadioEntry {
+        GcButton* Member;
+        size_t Back;
+    };
+    // A button whose group lists this one, and where in that group the entry is.
+    struct RadioListing {
+        GcButton* Lister;
+        size_t Entry;
+    };
+    std::vector<RadioEntry> RadioGroup;
+    size_t RadioLive = 0;  // the entries of RadioGroup whose member is alive
+    std::vector<RadioListing> ListedBy;
 };

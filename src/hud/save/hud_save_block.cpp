@@ -96,6 +96,9 @@ void GSTactical::LoadState(InFile& in)
                     continue;
                 }
                 s.Selection.AddOther(object);
+                // Adding marks the selection as squadrons: the flag read is kept at every step, so that
+                // a block cut short by an input error leaves no ships marked as squadrons.
+                s.Selection.mOwn = own;
             }
             s.Selection.mOwn = own;
             if (!(k == TokenSymbol && token[0] == ';' && token[1] == 0))

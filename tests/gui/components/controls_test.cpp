@@ -76,7 +76,7 @@ TEST_F(ControlsTest, ButtonsToggleGroupAndReportTheirClicks)
     auto* plain = static_cast<GcButton*>(page->Find("plain"));
     auto* one = static_cast<GcButton*>(page->Find("one"));
     auto* two = static_cast<GcButton*>(page->Find("two"));
-    ASSERT_EQ(two->RadioGroup.size(), 1u);  // the missing name is dropped
+    ASSERT_EQ(two->RadioMembers().size(), 1u);  // the missing name is dropped
     // A click on a button that was never picked does nothing.
     EXPECT_FALSE(Send(513, 0, Point(20, 20)));
     EXPECT_EQ(Screen.Take(), "");

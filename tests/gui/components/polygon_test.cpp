@@ -2,6 +2,8 @@
 // band and fringe, ear clipping of concave outlines, regular n-gons, blend modes by translucency, and
 // the polygon component read from a page.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "../core/gui_fixture.h"
 #include "gui/components/dpolygon.h"
@@ -95,6 +97,47 @@ TEST(DPolygon, ConcaveOutlinesAreClippedIntoEarsAndRegularPolygonsCloseOnTheirSt
     ASSERT_EQ(hex.Points.size(), 7u);
     EXPECT_NEAR(hex.Points[6].X, hex.Points[0].X, 1e-3);
     EXPECT_NEAR(hex.Points[6].Y, hex.Points[0].Y, 1e-3);
+}
+
+// A convex outline is a fan from its last corner (the triangles the ear clipping cut off it, in their
+// order); outlines that enclose nothing a float can hold, or have a corner that is not finite, are
+// drawn as nothing.
+TEST(DPolygon, ConvexOutlinesAreFansAndOutlinesWithoutAreaAreDrawnAsNothing)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* what;
+        std::vector<std::pair<float, float>> points;
+        std::vector<uint16_t> fill;  // the fill's indices; none with drawn false
+        bool drawn;
+    } cases[] = {
+        {"a convex pentagon", {{0, 0}, {10, 0}, {13, 8}, {5, 13}, {-3, 8}}, {4, 0, 1, 4, 1, 2, 2, 3, 4}, true},
+        {"the pentagon the other way round",
+         {{-3, 8}, {5, 13}, {13, 8}, {10, 0}, {0, 0}},
+         {4, 0, 1, 4, 1, 2, 2, 3, 4},
+         true},
+        {"a huge triangle", {{0, 0}, {1e30f, 0}, {0, 1e30f}}, {0, 1, 2}, true},
+        {"corners on a line", {{0, 0}, {10, 0}, {20, 0}, {5, 0}}, {}, false},
+        {"a triangle far below a pixel", {{0, 0}, {1e-20f, 0}, {0, 1e-20f}}, {}, false},
+        {"a corner not a number", {{0, 0}, {nan, 0}, {0, 10}}, {}, false},
+        {"a corner at infinity", {{0, 0}, {inf, 0}, {0, 10}}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DPolygon p(nullptr);
+        p.Init();
+        for (auto [x, y] : c.points)
+            p.AddPoint(x, y);
+        p.Transform(1, 1, 0, 0, 0, 0, 0, ColorF{0, 0, 0, 0}, ColorF{1, 1, 1, 1});
+        p.Build(true);
+        if (!c.drawn) {
+            EXPECT_TRUE(p.Indices().empty());
+            continue;
+        }
+        ASSERT_EQ(p.PartCount[0], int32_t(c.fill.size()));
+        EXPECT_EQ(std::vector<uint16_t>(p.Indices().begin(), p.Indices().begin() + p.PartCount[0]), c.fill);
+        EXPECT_EQ(p.PartCount[1], int32_t(6 * c.points.size()));
+    }
 }
 
 class PolygonTest : public GuiTest { };

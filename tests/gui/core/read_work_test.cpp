@@ -106,8 +106,8 @@ TEST_F(ReadWorkTest, APolygonComputesItsNormalsOnceAndItsTrianglesOnlyWhenItsOut
     ASSERT_EQ(poly->Polygon->Points.size(), 4096u);
     EXPECT_EQ(Work().NormalsComputed - before.NormalsComputed, 4096u);
     EXPECT_EQ(Work().IndexBuilds - before.IndexBuilds, 1u);
-    // The first build clips ears off a convex outline: each ear is tested against every point.
-    EXPECT_LE(Work().InsideTests - before.InsideTests, 4096u * 4096u);
+    // The fill of a regular outline is a fan: no inside tests.
+    EXPECT_EQ(Work().InsideTests - before.InsideTests, 0u);
     EXPECT_EQ(poly->Polygon->PartCount[0], 3 * (4096 - 2));
     const auto ears = poly->Polygon->Indices();
 
@@ -132,6 +132,85 @@ TEST_F(ReadWorkTest, APolygonComputesItsNormalsOnceAndItsTrianglesOnlyWhenItsOut
     EXPECT_EQ(Work().IndexBuilds, shown.IndexBuilds + 1);
     EXPECT_EQ(poly->Polygon->PartCount[0], 0);
     EXPECT_EQ(poly->Polygon->PartCount[1], 6 * 4096);
+}
+
+// A regular polygon of 4096 corners is triangulated in steps linear in its corners at every radius:
+// a fan where its area shows, nothing where its area is below the least normal float or a corner is
+// not finite. (Clipping ears off such an outline tested every point for every ear; at radii of about
+// 1e-42 to 1e-25 the float products underflowed and each ear cost the square of the corners.)
+TEST(PolygonWork, ARegularPolygonOfAnyRadiusIsTriangulatedInLinearSteps)
+{
+    constexpr int32_t corners = 4096;
+    const struct {
+        float radius;
+        bool drawn;
+    } cases[] = {
+        {300.0f, true},  {50.0f, true},    {-50.0f, true},   {1.0f, true},    {1e30f, true},   {1e-18f, true},
+        {1e-20f, false}, {1e-25f, false},  {1e-30f, false},  {1e-38f, false}, {1e-42f, false}, {1e-45f, false},
+        {0.0f, false},   {-1e-45f, false}, {3.4e38f, false},  // corners beyond the float range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        DPolygon p(nullptr);
+        ASSERT_TRUE(p.Init());
+        p.MakeRegular(corners, c.radius, -360.0f / (4.0f * float(corners)));
+        ASSERT_EQ(p.Points.size(), size_t(corners));
+        p.Transform(1, 1, 0, 0, 0, 0, 0, ColorF{0, 0, 0, 0}, ColorF{1, 1, 1, 1});
+        const GcWorkCount before = Work();
+        p.Build(true);
+        EXPECT_EQ(Work().InsideTests - before.InsideTests, 0u);
+        EXPECT_LE(Work().TriangulationSteps - before.TriangulationSteps, 3u * corners);
+        if (c.drawn) {
+            EXPECT_EQ(p.PartCount[0], 3 * (corners - 2));
+            EXPECT_EQ(p.PartCount[1], 6 * corners);
+            EXPECT_EQ(p.Indices().size(), size_t(3 * (corners - 2) + 3 * 6 * corners));
+        } else {
+            EXPECT_TRUE(p.Indices().empty());
+            EXPECT_EQ(p.PartCount[0] + p.PartCount[1] + p.PartCount[2] + p.PartCount[3], 0);
+        }
+    }
+}
+
+// Destroying a page of 1000 buttons, each naming the 32 buttons before it in its radio group, lets go
+// of each of the groups' entries in a step or two: before, every button destroyed looked through the
+// group of every button still alive.
+TEST_F(ReadWorkTest, RadioGroupsAreLeftInStepsLinearInTheirEntries)
+{
+    std::string text = "0 0 1024 768\n";
+    uint64_t entries = 0;
+    for (int i = 0; i < 1000; ++i) {
+        text += "BUTTON \"b" + std::to_string(i) + "\" " + std::to_string(i % 900) + " " +
+                std::to_string(i / 900 * 20) + " 10 10";
+        for (int k = 1; k <= 32 && k <= i; ++k, ++entries)
+            text += " Radio \"b" + std::to_string(i - k) + "\"";
+        text += " END\n";
+    }
+    const GcWorkCount before = Work();
+    GcPage* page = LoadPage("radio", text);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Work().RadioSteps - before.RadioSteps, entries);
+    auto* last = static_cast<GcButton*>(page->Find("b999"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->RadioMembers().size(), 32u);
+
+    // One member destroyed: the groups that named it forget it, the others keep theirs.
+    auto* gone = static_cast<GcButton*>(page->Find("b998"));
+    page->Remove(gone);
+    delete gone;
+    const std::vector<GcButton*> members = last->RadioMembers();
+    ASSERT_EQ(members.size(), 31u);
+    EXPECT_EQ(members.front(), page->Find("b997"));
+    EXPECT_EQ(members.back(), page->Find("b967"));
+    // A button whose only member is gone has no group left.
+    auto* second = static_cast<GcButton*>(page->Find("b1"));
+    auto* first = static_cast<GcButton*>(page->Find("b0"));
+    page->Remove(first);
+    delete first;
+    EXPECT_TRUE(second->RadioMembers().empty());
+
+    const GcWorkCount whole = Work();
+    Page.reset();
+    EXPECT_LE(Work().RadioSteps - whole.RadioSteps, 2 * entries);
 }
 
 // Twenty small files each copy a container of 8000 children: every file is within its own budget, but
@@ -338,10 +417,11 @@ TEST_F(ReadWorkTest, RadioGroupsFindTheirMembersAsADeepSearchDoes)
     ASSERT_NE(a, nullptr);
     auto* c = static_cast<GcContainer*>(page->Find("c"));
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(a->RadioGroup.size(), 3u);
-    EXPECT_EQ(a->RadioGroup[0], c->Find("inner"));
-    EXPECT_EQ(a->RadioGroup[1], c->Find("dup"));
-    EXPECT_EQ(a->RadioGroup[2], page->FindDeep("framed"));
+    const std::vector<GcButton*> group = a->RadioMembers();
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[0], c->Find("inner"));
+    EXPECT_EQ(group[1], c->Find("dup"));
+    EXPECT_EQ(group[2], page->FindDeep("framed"));
     EXPECT_NE(page->FindDeep("framed"), nullptr);
     // After loading, a deep search walks the page again.
     EXPECT_EQ(page->FindDeep("DUP"), c->Find("dup"));

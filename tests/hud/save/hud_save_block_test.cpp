@@ -124,6 +124,19 @@ TEST_F(HudSaveBlock, AStoredGroupOrUnitsOfTheWrongKindAreLeftOut)
     EXPECT_EQ(HudState.Selection.Count(), 1);
 }
 
+// A selection of own ships cut short by an input error holds them as own ships, not as squadrons.
+TEST_F(HudSaveBlock, ASelectionCutShortKeepsItsKind)
+{
+    TShip* a = ShipAt(0, 100, 100, 140, 140);
+    char text[96];
+    std::snprintf(text, sizeof text, "GSTACTICAL Selection 1 0x%08X END", a->ScriptId());
+    InputErrorHandler previous = SetInputErrorHandler(files_test::ThrowInputError);
+    EXPECT_THROW(Read(text), files_test::InputErrorThrown);
+    SetInputErrorHandler(previous);
+    ASSERT_EQ(HudState.Selection.Count(), 1);
+    EXPECT_TRUE(HudState.Selection.mOwn);
+}
+
 TEST_F(HudSaveBlock, BrokenBlocksAreInputErrors)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
