@@ -74,7 +74,7 @@ private:
     bool Convex() const;
     void FanIndices();
     void ClipEars();
-    float Orientation() const;  // the sum S of the Parts' miter normals
+    float Orientation() const;  // the sum S of the outline's miter normals
     DSpace* DS = nullptr;
     size_t IndexedPoints = size_t(-1);
     bool IndexedFill = true, IndexedEdge = true;
