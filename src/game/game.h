@@ -180,6 +180,8 @@ private:
     // SaveGame and LoadGame on the save's file (a game path).
     bool SaveGameFile(const std::string& path);
     bool LoadGameFile(const std::string& path, const char* name);
+    // The campaign's profile (the single battles' for an empty name) becomes the running game's.
+    void UseProfileOf(const std::string& campaign);
 };
 
 // Registers the game's briefing functions "uPlayBriefing" and "uStopBriefing" (once).

@@ -8,18 +8,6 @@ namespace {
 constexpr size_t IdentifierField = 30, HostTextField = 22, HostNameField = 31, HostDescrField = 201, ModNameField = 51,
                  GameTypeField = 31, GameNameField = 53;
 
-// Scrambles or unscrambles (the same operation: the key sequence does not depend on the bytes).
-void Scramble(uint8_t* b, size_t n)
-{
-    if (n == 0)
-        return;
-    uint8_t key = b[0];
-    for (size_t i = 1; i < n; ++i) {
-        b[i] ^= key;
-        key = uint8_t(key + 0xAA);
-    }
-}
-
 struct Reader {
     const uint8_t* At;
     size_t Left;
@@ -66,13 +54,24 @@ void Plain(std::string& text)
 
 }  // namespace
 
+void ScrambleWire(uint8_t* b, size_t n)
+{
+    if (n == 0)
+        return;
+    uint8_t key = b[0];
+    for (size_t i = 1; i < n; ++i) {
+        b[i] ^= key;
+        key = uint8_t(key + 0xAA);
+    }
+}
+
 bool ReadHostWire(const uint8_t* wire, size_t size, HostWire& host)
 {
     if (!wire || size < 1 || size > MaxHostWire)
         return false;
     uint8_t b[MaxHostWire];
     std::memcpy(b, wire, size);
-    Scramble(b, size);
+    ScrambleWire(b, size);
     HostWire h;
     h.Key = b[0];
     Reader r{b + 1, size - 1};
@@ -111,7 +110,7 @@ std::vector<uint8_t> WriteHostWire(const HostWire& h)
     PutText(out, h.GameType, GameTypeField);
     PutText(out, h.GameName, GameNameField);
     out.insert(out.end(), h.Players.begin(), h.Players.end());
-    Scramble(out.data(), out.size());
+    ScrambleWire(out.data(), out.size());
     return out;
 }
 

@@ -29,6 +29,9 @@ struct HostWire {
     std::array<uint8_t, 2> Players{};
 };
 
+// Scrambles or unscrambles the bytes after the first (one operation: the key sequence, started from
+// the first byte, does not depend on the bytes it changes).
+void ScrambleWire(uint8_t* b, size_t n);
 // Reads a wire form of exactly size bytes; false when it is longer than MaxHostWire, a text does not
 // end inside its field, or bytes are missing or left over.
 bool ReadHostWire(const uint8_t* wire, size_t size, HostWire& host);

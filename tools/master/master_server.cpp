@@ -17,17 +17,6 @@ const platform::net::Guid MasterServerApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x3
 
 namespace {
 
-void Unscramble(uint8_t* b, size_t n)
-{
-    if (n == 0)
-        return;
-    uint8_t key = b[0];
-    for (size_t i = 1; i < n; ++i) {
-        b[i] ^= key;
-        key = uint8_t(key + 0xAA);
-    }
-}
-
 // The text of a field that must end inside it.
 bool FieldText(const uint8_t* p, size_t width, std::string& out)
 {
@@ -121,7 +110,7 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
         return false;
     uint8_t d[31];
     std::memcpy(d, data, 31);
-    Unscramble(d, 31);
+    ScrambleWire(d, 31);
     std::string identifier;
     context = 0;
     if (!FieldText(d + 1, 30, identifier))
@@ -305,7 +294,7 @@ void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
 {
     uint8_t q[31];
     std::memcpy(q, query, 31);
-    Unscramble(q, 31);
+    ScrambleWire(q, 31);
     std::string wanted;
     if (!FieldText(q + 1, 30, wanted))
         return;

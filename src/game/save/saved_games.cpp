@@ -274,16 +274,21 @@ bool Game::ProfileExists(const std::string& campaign) const
            std::filesystem::is_directory(NativePath(ProfilePath(campaign).c_str()), ec);
 }
 
+void Game::UseProfileOf(const std::string& campaign)
+{
+    if (campaign.empty())
+        SelectSingleBattleProfile();
+    else
+        SelectProfile(campaign.c_str(), false);
+}
+
 bool Game::LoadGameOf(const std::string& campaign, const char* name)
 {
     if ((!campaign.empty() && !ProfileExists(campaign)) || !ValidSaveName(name))
         return false;
     if (!LoadGameFile(ProfilePath(campaign) + name + ".sav", name))
         return false;
-    if (campaign.empty())
-        SelectSingleBattleProfile();
-    else
-        SelectProfile(campaign.c_str(), false);
+    UseProfileOf(campaign);
     return true;
 }
 
@@ -300,10 +305,7 @@ bool Game::SaveGameOf(const std::string& campaign, const char* name)
     }
     if (!SaveGameFile(ProfilePath(campaign) + name + ".sav"))
         return false;
-    if (campaign.empty())
-        SelectSingleBattleProfile();
-    else
-        SelectProfile(campaign.c_str(), false);
+    UseProfileOf(campaign);
     return true;
 }
 
