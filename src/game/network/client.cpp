@@ -180,13 +180,18 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
         SetField(info.Identifier, ListedIdentifier(info.Identifier).c_str());
     std::lock_guard<std::mutex> hold(HostLock);
     // An answer refreshes only the row of its session at its own address, and never takes the name
-    // of a row at another address: no row shows one host's name with another's address.
+    // of a row at another address: no row shows one host's name with another's address. A server of
+    // the local network answers the search at each of its addresses (loopback, its interfaces): its
+    // local row, of the same session and name, follows the latest answer, as the master's rows never do.
+    auto sameName = [&](const HostEntry& e) {
+        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0;
+    };
     auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
-        return e.Info.Instance == desc.Instance && SameAddress(e.Address, host);
+        return e.Info.Instance == desc.Instance && (SameAddress(e.Address, host) || (e.Source == 0 && sameName(e)));
     });
+    const HostEntry* own = it == HostList.end() ? nullptr : &*it;
     const bool nameTaken = std::any_of(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
-        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0 &&
-               !SameAddress(e.Address, host);
+        return &e != own && sameName(e) && !SameAddress(e.Address, host);
     });
     if (nameTaken)
         return;
