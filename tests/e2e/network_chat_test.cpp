@@ -83,12 +83,8 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:" + std::to_string(port) +
                                                   "\nMultiplay_HostName=text:Rematch Hall\n"
                                                   "Multiplay_HostGameRelaunchPeriod=float:0\n");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     auto type = [&](const std::string& command) {

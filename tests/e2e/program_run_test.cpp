@@ -87,12 +87,8 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Loop Harbour\n");
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Kestrel\n"));
     const InputFeed feed(client.folder / "feed.txt");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
@@ -176,12 +172,8 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Cinder Hall\n");
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     const InputFeed feed(client.folder / "feed.txt");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
@@ -230,12 +222,8 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     std::vector<std::string> firstEnv = Headless(first, 0), secondEnv = Headless(second, 0);
     firstEnv.push_back("ULVAX_INPUT_FEED=" + firstFeed.path.string());
     secondEnv.push_back("ULVAX_INPUT_FEED=" + secondFeed.path.string());
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
 
@@ -591,30 +579,12 @@ namespace {
 // The mean of the three colour channels over a rectangle of a captured frame (from the top-left).
 double MeanLevelIn(const fs::path& p, int left, int top, int right, int bottom)
 {
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return -1.0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
     double sum = 0.0;
     int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            sum += (uint8_t(b[i]) + uint8_t(b[i + 1]) + uint8_t(b[i + 2])) / 3.0;
-            ++count;
-        }
+    VisitPixelsIn(p, left, top, right, bottom, [&](int r, int g, int b) {
+        sum += (r + g + b) / 3.0;
+        ++count;
+    });
     return count ? sum / count : -1.0;
 }
 
@@ -672,42 +642,6 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
     // "Main menu" answered Yes leads back to the main menu, whose first entry is then clicked.
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
 }
-
-namespace {
-
-// A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first.
-ulvax::test::ArgbImage FrameImage(const fs::path& p)
-{
-    ulvax::test::ArgbImage image;
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return image;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
-    image.Width = width;
-    image.Height = height;
-    image.Pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            image.Pixels[size_t(y) * size_t(width) + size_t(x)] =
-                0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
-        }
-    return image;
-}
-
-}  // namespace
 
 TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheBattle)
 {
@@ -2054,12 +1988,8 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Melee Hall\n");
     WriteFile(osprey.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     WriteFile(harrier.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
@@ -2380,12 +2310,8 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     const int port = FreeGamePort();
     WriteFile(server.folder / "settings.ini",
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Chat Hall\n");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     const fs::path serverLog = server.folder / "ulvax_dx9.log";

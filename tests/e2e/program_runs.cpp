@@ -209,6 +209,16 @@ void InputFeed::Send(const std::string& lines) const
     std::ofstream(path, std::ios::binary | std::ios::app) << lines << std::flush;
 }
 
+std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFeed& feed)
+{
+    std::vector<std::string> env = Headless(r, 0);
+    env.push_back("SDL_VIDEODRIVER");
+    env.push_back("DISPLAY");
+    env.push_back("WAYLAND_DISPLAY");
+    env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    return env;
+}
+
 bool Ended(pid_t alive)
 {
     siginfo_t info{};
@@ -276,6 +286,37 @@ std::vector<fs::path> Screenshots(const ProgramCopy& r)
                 shots.push_back(e.path());
     std::sort(shots.begin(), shots.end());
     return shots;
+}
+
+ulvax::test::ArgbImage FrameImage(const fs::path& p)
+{
+    ulvax::test::ArgbImage image;
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return image;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t rawHeight = int32_t(u32(22));
+    const int32_t height = std::abs(rawHeight);
+    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
+    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
+            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
+            if (i + 2 >= b.size())
+                continue;
+            image.Pixels[size_t(y) * size_t(width) + size_t(x)] =
+                0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
+        }
+    return image;
 }
 
 std::string TypeChat(const std::string& text)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/png_image.h"
+
 namespace ulvax::e2e {
 
 constexpr int TimedOut = -1000;
@@ -97,6 +99,10 @@ struct InputFeed {
     void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
 };
 
+// The environment of a dedicated server's run: headless, without a video driver or display (a server
+// needs none), and taking its input from the feed.
+std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFeed& feed);
+
 // Whether the program has ended (its exit status is left for WaitProgram to collect).
 bool Ended(pid_t alive);
 
@@ -134,32 +140,32 @@ bool WaitForLog(const InputFeed& feed, const std::filesystem::path& log, const s
 // The screenshots (Ctrl+H) a run has written, oldest first.
 std::vector<std::filesystem::path> Screenshots(const ProgramCopy& r);
 
+// A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first; empty
+// when the file is no picture.
+ulvax::test::ArgbImage FrameImage(const std::filesystem::path& p);
+
+// Calls visit(red, green, blue) for every pixel of a captured frame inside the rectangle (given from
+// the picture's top-left corner); false when the file is no picture.
+template <class Visit>
+bool VisitPixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Visit visit)
+{
+    const ulvax::test::ArgbImage image = FrameImage(p);
+    if (image.Pixels.empty())
+        return false;
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            visit(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+        }
+    return true;
+}
+
 // The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
 // corner) whose red, green and blue pass the test.
 template <class Test> int PixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Test test)
 {
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return 0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
     int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            count += test(int(uint8_t(b[i + 2])), int(uint8_t(b[i + 1])), int(uint8_t(b[i])));
-        }
+    VisitPixelsIn(p, left, top, right, bottom, [&](int r, int g, int b) { count += test(r, g, b) ? 1 : 0; });
     return count;
 }
 
