@@ -4,10 +4,7 @@
 // posts the close message after that many frames as the window's close box does.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,204 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_runs.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr int TimedOut = -1000;
-
-struct ProgramCopy {
-    fs::path folder;  // the folder of the program's copy
-    fs::path program;
-};
-
-// A copy of the built program (hard-linked when possible) with the data pack beside it.
-ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
-{
-    ProgramCopy r;
-    r.folder = ulvax::test::ScratchDir(scratch);
-    const fs::path bin = ulvax::test::BinaryDir() / "bin";
-    r.program = r.folder / programName;
-    std::error_code ec;
-    fs::create_hard_link(bin / programName, r.program, ec);
-    if (ec)
-        fs::copy_file(bin / programName, r.program, ec);
-    EXPECT_FALSE(ec) << "cannot place " << programName << ": " << ec.message();
-    if (fs::exists(bin / "ulvax_00.dat")) {
-        fs::create_hard_link(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
-        if (ec)
-            fs::copy_file(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
-    }
-    return r;
-}
-
-// A UDP port no socket of this machine holds now, as the system hands out for port 0: the game port
-// of a networked run. A fixed port would let runs of two checkouts at once take each other's servers
-// (or fail to host); the system does not give the same port again soon after.
-int FreeGamePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = 0;
-    socklen_t size = sizeof a;
-    const bool bound = s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
-                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    if (s >= 0)
-        close(s);
-    EXPECT_TRUE(bound) << "no free UDP port";
-    return bound ? int(ntohs(a.sin_port)) : 0;
-}
-
-// Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
-// alone removes); the process ID, or -1.
-pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
-                   const std::vector<std::string>& envChanges, int stdinFd = -1)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const std::string& change : envChanges) {
-        const std::string name = change.substr(0, change.find('='));
-        std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
-        if (change.find('=') != std::string::npos)
-            env.push_back(change);
-    }
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argStore{r.program.string()};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The program's standard input, when given, is that descriptor (a terminal's typed lines).
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, r.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// Waits at most timeoutSeconds for the process and returns its exit code (TimedOut when it had to
-// be killed, 128 + signal when a signal ended it).
-int WaitProgram(pid_t pid, int timeoutSeconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return TimedOut;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
-// The hang guard of the runs that play a battle for many frames: their frame counts end them, and on a
-// loaded machine with the software renderer a run of 1,400 frames takes over four minutes. It stays
-// below the test's own time-out (600 s, ctest), so a hang is still reported by this test.
-constexpr int kLongRun = 540;
-
-// Starts the program with the arguments and the environment changes, waits at most timeoutSeconds
-// and returns its exit code (as WaitProgram).
-int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
-               int timeoutSeconds = 120)
-{
-    const pid_t pid = SpawnProgram(r, args, envChanges);
-    return pid < 0 ? -1 : WaitProgram(pid, timeoutSeconds);
-}
-
-// A program running beside the test; killed when the test leaves without stopping it.
-struct Background {
-    pid_t pid = -1;
-    // Asks the program to end as a session ending does (SIGTERM: it closes like its close box) and
-    // returns its exit code.
-    int Stop(int timeoutSeconds)
-    {
-        if (pid <= 0)
-            return -1;
-        kill(pid, SIGTERM);
-        const int code = WaitProgram(pid, timeoutSeconds);
-        pid = -1;
-        return code;
-    }
-    ~Background()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// The address sanitizer's settings of the programs a run starts: the caller's, then a smaller quarantine
-// of freed memory, no return of free memory to the system and allocation stacks of ten calls. The
-// software renderer allocates and frees large blocks every frame; with the defaults a battle run took
-// half as long again, keeping 256 MB of them in quarantine, mapping and unmapping them and recording
-// their 30-call stacks. Every kind of error is still looked for; a freed block is reused sooner, so a
-// late use of it may go unseen, and a report names the ten innermost calls of an allocation.
-std::string ProgramSanitizerOptions()
-{
-    const char* own = std::getenv("ASAN_OPTIONS");
-    std::string options = own && *own ? std::string(own) + ":" : std::string();
-    return options + "quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1:malloc_context_size=10";
-}
-
-// The environment of a headless run: no display, no sound device, boxes to stderr, private settings
-// and a private data folder (saved games).
-std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames)
-{
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy",
-                                    "ULVAX_HEADLESS=1",
-                                    "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string(),
-                                    "XDG_DATA_HOME=" + (r.folder / "data-home").string(),
-                                    "ASAN_OPTIONS=" + ProgramSanitizerOptions()};
-    if (closeAfterFrames > 0)
-        env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
-    else
-        env.push_back("ULVAX_CLOSE_AFTER_FRAMES");
-    return env;
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-}  // namespace
+using namespace ulvax::e2e;
 
 // Both programs: the first on the full render path, the second on the reduced one.
 class BothPrograms : public ::testing::TestWithParam<const char*> {
@@ -272,124 +77,6 @@ TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
     EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
 }
 
-namespace {
-
-// The settings of a program that plays through the multiplayer screens: a window of 1024 x 768 (the
-// screens' positions below are for that size) and the game port.
-std::string NetSettings(int port, const std::string& extra)
-{
-    return "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\nMultiplay_Port=dword:" +
-           std::to_string(port) + "\n" + extra;
-}
-
-// A left click (or a double click) at the point after the frame.
-std::string Click(int frame, int x, int y, bool twice)
-{
-    const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
-    std::string s = std::to_string(frame) + " mousemove 0" + at + std::to_string(frame) + " lbuttondown 1" + at +
-                    std::to_string(frame + 1) + " lbuttonup 0" + at;
-    if (twice)
-        s += std::to_string(frame + 2) + " lbuttondblclk 1" + at + std::to_string(frame + 3) + " lbuttonup 0" + at;
-    return s;
-}
-
-}  // namespace
-
-namespace {
-
-// The file a running program reads its input from (ULVAX_INPUT_FEED): the test appends lines of the
-// input script's form, whose frames count from the frame that reads them.
-struct InputFeed {
-    fs::path path;
-    explicit InputFeed(const fs::path& p) : path(p) { WriteFile(path, ""); }
-    void Send(const std::string& lines) const
-    {
-        std::ofstream(path, std::ios::binary | std::ios::app) << lines << std::flush;
-    }
-    // Ctrl+H: a screenshot into the program's "screenshots" folder.
-    void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
-};
-
-// Whether the program has ended (its exit status is left for WaitProgram to collect).
-bool Ended(pid_t alive)
-{
-    siginfo_t info{};
-    return alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
-}
-
-// Gives the input, lets the program run the frames after it and holds it after them (a "hold" line)
-// until it has written the count of its frames beside the feed: what the test reads then is the state
-// of that frame, however long the machine took for it. False when the program ended first or the hang
-// guard (kLongRun wall seconds) ran out. The program stays held until the feed's next line.
-bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_t alive)
-{
-    const fs::path path = feed.path.string() + ".held";
-    long long before = -1;
-    std::ifstream(path) >> before;
-    feed.Send(input + std::to_string(std::max(frames, 1)) + " hold\n");
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(kLongRun);
-    for (;;) {
-        long long held = -1;
-        std::ifstream(path) >> held;
-        if (held > before)
-            return true;
-        if (Ended(alive) || std::chrono::steady_clock::now() > guard)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// Lets a held program run on freely (an empty line ends a hold).
-void Release(const InputFeed& feed) { feed.Send("\n"); }
-
-// Lets the program run the frames (after the input) and then on freely: a wait measured in the
-// program's frames, not the wall's; false when it ended first.
-bool RunFrames(const InputFeed& feed, int frames, pid_t alive, const std::string& input = "")
-{
-    const bool held = HoldAfter(feed, input, frames, alive);
-    Release(feed);
-    return held;
-}
-
-// The frames a program runs between two tries of RepeatUntil, and the frames it counts as a second
-// of a wait's budget.
-constexpr int kTryFrames = 20;
-constexpr int kFramesPerSecond = 30;
-
-// Gives the input again and again, every kTryFrames frames of the program, until done() holds when
-// the program is held after them; false when it never did within seconds x kFramesPerSecond frames
-// or the program ended. The program runs on freely afterwards.
-bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::function<bool()>& done, int seconds,
-                 pid_t alive)
-{
-    // A try lasts past the input's last frame, so that no try gives it while the last is still played.
-    int last = 0;
-    std::istringstream lines(input);
-    for (std::string line; std::getline(lines, line);)
-        last = std::max(last, std::atoi(line.c_str()));
-    const int tryFrames = std::max(kTryFrames, last + 5);
-    bool ok = done();
-    for (int frames = 0; !ok && frames < seconds * kFramesPerSecond; frames += tryFrames) {
-        if (!HoldAfter(feed, input, tryFrames, alive))
-            break;
-        ok = done();
-    }
-    Release(feed);
-    return ok || done();
-}
-
-bool Holds(const fs::path& file, const std::string& text) { return ReadFile(file).find(text) != std::string::npos; }
-
-// Runs the program's frames until its log holds the text (at most seconds x kFramesPerSecond frames);
-// true when it does.
-bool WaitForLog(const InputFeed& feed, const fs::path& log, const std::string& text, int seconds, pid_t alive)
-{
-    return RepeatUntil(
-        feed, "", [&] { return Holds(log, text); }, seconds, alive);
-}
-
-}  // namespace
-
 TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
 {
     // Both programs use a free port of their own, so that no other run on this machine answers.
@@ -400,12 +87,8 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Loop Harbour\n");
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Kestrel\n"));
     const InputFeed feed(client.folder / "feed.txt");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
@@ -489,12 +172,8 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Cinder Hall\n");
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     const InputFeed feed(client.folder / "feed.txt");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
@@ -543,12 +222,8 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     std::vector<std::string> firstEnv = Headless(first, 0), secondEnv = Headless(second, 0);
     firstEnv.push_back("ULVAX_INPUT_FEED=" + firstFeed.path.string());
     secondEnv.push_back("ULVAX_INPUT_FEED=" + secondFeed.path.string());
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
 
@@ -820,35 +495,6 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 
 namespace {
 
-// The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
-// corner) whose red, green and blue pass the test.
-template <class Test> int PixelsIn(const fs::path& p, int left, int top, int right, int bottom, Test test)
-{
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return 0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
-    int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            count += test(int(uint8_t(b[i + 2])), int(uint8_t(b[i + 1])), int(uint8_t(b[i])));
-        }
-    return count;
-}
-
 // The number of reddish pixels (red above 90 and at least 50 above green and blue: the anti-aliased
 // edges of red text count too) of a captured frame inside the rectangle.
 int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
@@ -933,30 +579,12 @@ namespace {
 // The mean of the three colour channels over a rectangle of a captured frame (from the top-left).
 double MeanLevelIn(const fs::path& p, int left, int top, int right, int bottom)
 {
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return -1.0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
     double sum = 0.0;
     int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            sum += (uint8_t(b[i]) + uint8_t(b[i + 1]) + uint8_t(b[i + 2])) / 3.0;
-            ++count;
-        }
+    VisitPixelsIn(p, left, top, right, bottom, [&](int r, int g, int b) {
+        sum += (r + g + b) / 3.0;
+        ++count;
+    });
     return count ? sum / count : -1.0;
 }
 
@@ -1014,42 +642,6 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
     // "Main menu" answered Yes leads back to the main menu, whose first entry is then clicked.
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
 }
-
-namespace {
-
-// A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first.
-ulvax::test::ArgbImage FrameImage(const fs::path& p)
-{
-    ulvax::test::ArgbImage image;
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return image;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
-    image.Width = width;
-    image.Height = height;
-    image.Pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            image.Pixels[size_t(y) * size_t(width) + size_t(x)] =
-                0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
-        }
-    return image;
-}
-
-}  // namespace
 
 TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheBattle)
 {
@@ -2047,18 +1639,6 @@ ulvax::test::ArgbImage Crop(const ulvax::test::ArgbImage& image, int left, int t
     return out;
 }
 
-// The screenshots (Ctrl+H) a run has written.
-std::vector<fs::path> Screenshots(const ProgramCopy& r)
-{
-    std::vector<fs::path> shots;
-    if (fs::is_directory(r.folder / "screenshots"))
-        for (const fs::directory_entry& e : fs::directory_iterator(r.folder / "screenshots"))
-            if (e.path().extension() == ".bmp")
-                shots.push_back(e.path());
-    std::sort(shots.begin(), shots.end());
-    return shots;
-}
-
 }  // namespace
 
 TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheStorysEntries)
@@ -2380,16 +1960,6 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
 
 namespace {
 
-// The line of the file that begins with the text, or "".
-std::string LineStarting(const fs::path& file, const std::string& start)
-{
-    std::istringstream in(ReadFile(file));
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return "";
-}
-
 // A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
 // 10), then the pointer moves aside.
 std::string FeedRightClick(const std::string& point, int after)
@@ -2397,45 +1967,6 @@ std::string FeedRightClick(const std::string& point, int after)
     auto at = [&](int frame) { return std::to_string(after + frame); };
     return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
            point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
-}
-
-}  // namespace
-
-namespace {
-
-// A chat line typed into the chat input of the battle or the lobby: Enter opens (or focuses) it, the
-// text is typed (in capitals, as the battle's input shows them), Enter sends it and a last Enter on the
-// emptied input closes it (or takes the focus away), so that the next keys are the screen's again.
-std::string TypeChat(const std::string& text)
-{
-    return "0 keydown 13\n1 keyup 13\n3 text " + text + "\n6 keydown 13\n7 keyup 13\n9 keydown 13\n10 keyup 13\n";
-}
-
-// The battle report's line of a shown chat line of the sender (empty for the system's notices).
-std::string ChatReport(const std::string& name, const std::string& text)
-{
-    return "chat \"" + name + "\" \"" + text + "\"";
-}
-
-// The pixels of a 1024 x 768 battle screen's newest chat line (the line right above the chat input's
-// place, 160 pixels from the bottom) that pass the test: the sender's name at the line's start, its
-// text after it.
-template <class Test> int ChatNamePixels(const fs::path& shot, Test test)
-{
-    return PixelsIn(shot, 198, 768 - 190, 262, 768 - 162, test);
-}
-template <class Test> int ChatLinePixels(const fs::path& shot, Test test)
-{
-    return PixelsIn(shot, 198, 768 - 190, 420, 768 - 162, test);
-}
-
-// The chat names' light blue (0x80C0FF, blended into the dark): blue about twice the red, green
-// between them.
-bool NameBlue(int r, int g, int b) { return r >= 30 && b * 10 >= r * 17 && g * 10 >= r * 13 && b > g; }
-// The text's white, blended into the dark: bright and without colour.
-bool TextWhite(int r, int g, int b)
-{
-    return std::min({r, g, b}) >= 120 && std::max({r, g, b}) - std::min({r, g, b}) <= 12;
 }
 
 }  // namespace
@@ -2457,12 +1988,8 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Melee Hall\n");
     WriteFile(osprey.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     WriteFile(harrier.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
@@ -2783,12 +2310,8 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     const int port = FreeGamePort();
     WriteFile(server.folder / "settings.ini",
               "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Chat Hall\n");
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
     const InputFeed serverFeed(server.folder / "feed.txt");
-    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     const fs::path serverLog = server.folder / "ulvax_dx9.log";

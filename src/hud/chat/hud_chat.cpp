@@ -173,6 +173,15 @@ void HudChat::ClearLines()
     }
 }
 
+void HudChat::Clear()
+{
+    ClearLines();
+    if (!mInput)
+        return;
+    mInput->SetText("");
+    mInput->Close(false);
+}
+
 void HudChat::Free()
 {
     ClearLines();

@@ -48,6 +48,9 @@ public:
     // Every line goes (the input stays as it is); the lines keep their batches, so that the next line
     // is laid out and drawn as before.
     void ClearLines();
+    // The chat of a game that ended, or of a session left: every line goes and the input closes,
+    // emptied of a line half typed. Nothing of it shows in the next game.
+    void Clear();
     // The lines and their batches go (the screen is freed); Layout makes a batch again if needed.
     void Free();
 

@@ -205,6 +205,7 @@ void GSTactical::SceneClosing(const TScene* scene)
     }
     if (mObjectives)
         mObjectives->SceneClosing(scene);
+    EndChat();
 }
 
 void GSTactical::RestoreDialog()

@@ -213,6 +213,10 @@ public:
     void LayoutChatLines();
     void DrawChatLines();
     void FreeChatLines();
+    // The battle's scene closes (its game ended, was stopped or left): its chat ends with it. The chat
+    // history empties, as every end of a battle leaves it, and the screen's lines and input with it,
+    // so that nothing of this game's chat shows in the next.
+    void EndChat();
     HudChat mChat;
 
     // ---- the player's own panels (hud/screen/gs_tactical_own_panels.cpp) --------------------------

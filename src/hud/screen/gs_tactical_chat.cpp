@@ -14,7 +14,7 @@ void ShowBattleChat()
 void ClearBattleChat()
 {
     if (TacticalScreen) {
-        TacticalScreen->mChat.ClearLines();
+        TacticalScreen->mChat.Clear();
         TacticalScreen->mNeedsLayout = 1;
     }
 }
@@ -40,6 +40,13 @@ void GSTactical::ShowLastChatMessage()
         return;
     const ChatLineEntry& line = ChatHistory.mLines[ChatHistory.mCount - 1];
     AddChatLine(line.Text.c_str(), line.Name.c_str());
+}
+
+void GSTactical::EndChat()
+{
+    ChatHistory.Clear();
+    mChat.Clear();
+    mNeedsLayout = 1;
 }
 
 void GSTactical::ChatKey(bool team) { mChat.Key(team); }

@@ -9,7 +9,8 @@
 // the first one's text) and the messages of its log; the own ship panel's one ship with its hull and shield;
 // the manual panel's ship and how many of its weapons are picked for firing by hand;
 // the device sections' devices with their priority, health and whether the crew repairs them; the enemy
-// devices panel's devices with the player's marks; the chat lines shown; and the shots of the player's side counted by
+// devices panel's devices with the player's marks; the chat lines shown and the chat input while it is open
+// or holds a typed line; and the shots of the player's side counted by
 // shooter, weapon, target and the device they aim at. Every five seconds of battle time the report is
 // also appended to the file of the same name with ".history" added, so a run can tell how the values
 // went.
@@ -31,6 +32,7 @@
 #include "hud/objectives/objectives_panel.h"
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
+#include "newgui/controls/edit/gui_edit_box.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tshot.h"
@@ -258,6 +260,9 @@ void GSTactical::WriteBattleReport()
     for (const HudChatLine& line : mChat.mLines)
         if (!line.Text.empty())
             text += "chat \"" + line.Name + "\" \"" + line.Text + "\" new " + std::to_string(line.New) + "\n";
+    // The chat input while it is open or holds a typed line.
+    if (const GuiEditBox* input = mChat.mInput; input && (mChat.InputOpen() || !input->Text().Empty()))
+        text += "chatinput open " + std::to_string(int(mChat.InputOpen())) + " \"" + input->Text().Text() + "\"\n";
     text += mReportLeft;
     if (std::FILE* f = std::fopen(path, "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);

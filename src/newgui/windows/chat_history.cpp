@@ -57,6 +57,9 @@ void ChatHistoryList::Clear()
     mCount = 0;
     if (BattleChatCleared)
         BattleChatCleared();
+    // A menu screen that shows the history (the lobby over a game that just ended) shows it empty.
+    if (CurrentMenuScreen)
+        CurrentMenuScreen->OnChatMessage();
 }
 
 void LinkChatHistory()

@@ -2,8 +2,9 @@
 // The last ten chat lines of a network game, oldest first, filled as chat messages arrive (the
 // network session's chat hook, linked by the GUI at start-up) and read by the lobby, the game list
 // and the battle's chat. A new line tells the screen that shows chat: the battle's HUD while the
-// battle is shown, else the current menu screen. EscapeBackslashes keeps names and chat texts from
-// being read as rich-text mark-up.
+// battle is shown, else the current menu screen. It is emptied when a battle ends (the battle screen
+// hears of it) and by the screens that begin or leave a session. EscapeBackslashes keeps names and
+// chat texts from being read as rich-text mark-up.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@ public:
     // Appends a line (the oldest goes when ten are kept); the sender's name comes from the network
     // session (empty for id 0 or a player no longer known).
     void Add(uint32_t playerId, const char* text);
+    // Every line goes; the battle's chat (BattleChatCleared) and the current menu screen are told.
     void Clear();
 
     int mCount = 0;
@@ -28,8 +30,9 @@ public:
 extern ChatHistoryList ChatHistory;
 // Told when a chat line arrives while the battle is shown (the HUD's chat sets it).
 extern void (*BattleChatShown)();
-// Told when the history is cleared (a session ends or another begins): the battle's chat lets its
-// lines go too, so that no line of a previous server's game shows in the next one's battle.
+// Told when the history is cleared (a battle ends, a session ends or another begins): the battle's
+// chat lets its lines go too and closes its input, so that no line of a finished game shows in the
+// next one's battle.
 extern void (*BattleChatCleared)();
 
 // The text with every backslash written twice; the result stays valid until the next call (null

@@ -1,8 +1,10 @@
 // The battle's chat lines and input: the newest line first, five kept, texts and names cut, 15 seconds
 // at full strength and exactly 2 of fading, the chat history's newest line reaching the battle screen,
-// and the input opened, sent from, closed and emptied by Enter and Escape.
+// the input opened, sent from, closed and emptied by Enter and Escape, and all of it ending with the
+// battle.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/chat_history.h"
 #include "newgui/windows/mission_dialog_wnd.h"
+#include "tactical/scene/tscene.h"
 
 namespace {
 
@@ -82,6 +85,67 @@ TEST_F(TacticalChat, ClearingTheHistoryClearsTheBattlesLines)
     EXPECT_EQ(Texts(Screen->mChat), "");
     Screen->UpdateChatLines(1.0f);
     EXPECT_EQ(Texts(Screen->mChat), "") << "nothing comes back";
+}
+
+// A game ends while its chat shows lines and the input is in any state (open and typed into, open
+// with its focus lost, closed over a half-typed line): its battle's scene closes, and with it the
+// chat. The history empties, the screen's lines go and its input is closed and empty, so that the
+// next game's battle opens with none of it however long the screen was not shown; that game's own
+// lines and input work as before.
+TEST_F(TacticalChat, TheEndOfTheBattleTakesItsChatLinesAndItsInputWithIt)
+{
+    HudChat& chat = Screen->mChat;
+    ASSERT_NE(chat.mInput, nullptr);
+    const std::pair<const char*, void (*)(HudChat&)> inputs[] = {
+        {"typing when the game ended",
+         [](HudChat& c) {
+             c.Key(false);
+             c.mInput->SetText("LATE");
+         }},
+        {"open without the focus",
+         [](HudChat& c) {
+             c.Key(false);
+             c.mInput->SetText("LATE");
+             c.mInput->LoseFocus();
+         }},
+        {"closed over a half-typed line",
+         [](HudChat& c) {
+             c.Key(false);
+             c.mInput->SetText("LATE");
+             c.mInput->LoseFocus();
+             c.Update(0.0f);
+         }},
+    };
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        ChatHistory.Add(0, ">>>>> Vesk");
+        ASSERT_NE(BattleChatShown, nullptr);
+        BattleChatShown();
+        Screen->AddChatLine("GG", "Orrin");
+        input(chat);
+        ASSERT_EQ(Texts(chat), "GG|>>>>> Vesk|||");
+        ASSERT_EQ(chat.mInput->Text().Text(), std::string("LATE"));
+        {
+            // The battle's scene is destroyed as its game ends (the server's end, the client leaving
+            // the battle, a new game's battle replacing it).
+            auto ending = std::make_unique<TScene>();
+        }
+        EXPECT_EQ(ChatHistory.mCount, 0) << "the history empties with the battle";
+        EXPECT_EQ(Texts(chat), "") << "the screen's lines go";
+        EXPECT_FALSE(chat.InputOpen());
+        EXPECT_FALSE(chat.InputFocused());
+        EXPECT_TRUE(chat.mInput->Text().Empty()) << "the half-typed line is dropped";
+        Screen->UpdateChatLines(1.0f);
+        EXPECT_EQ(Texts(chat), "") << "nothing comes back in the next battle";
+        // The next game's chat: a line shows, and Enter opens an empty input.
+        Screen->AddChatLine("GL", "Vesk");
+        EXPECT_EQ(Texts(chat), "GL||||");
+        Screen->ChatKey(false);
+        EXPECT_TRUE(chat.InputFocused());
+        EXPECT_TRUE(chat.mInput->Text().Empty());
+        EXPECT_TRUE(chat.Escape());
+        chat.ClearLines();
+    }
 }
 
 TEST_F(TacticalChat, EnterOpensTheInputAndAnEmptyEnterOrEscapeClosesIt)

@@ -1,6 +1,6 @@
-// The chat history (ten lines kept, backslashes doubled, the menu screen told of a new line) and the
-// server info box's text without a network session (the screen's prefix and body, laid out again
-// only when the text changes).
+// The chat history (ten lines kept, backslashes doubled, the menu screen told of a new line and of a
+// clear) and the server info box's text without a network session (the screen's prefix and body, laid
+// out again only when the text changes).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,9 +54,11 @@ TEST(ChatHistory, KeepsTheLastTenLinesWithBackslashesDoubledAndTellsTheMenuScree
     EXPECT_EQ(ChatHistory.mLines[9].Text, "a\\\\b");
     EXPECT_EQ(ChatHistory.mLines[9].Name, "") << "a system line has no sender";
     EXPECT_EQ(ChatHistory.mLines[8].Text, "line 10");
-    delete screen;
+    // A cleared history (a battle ended under the lobby) is shown empty by the screen.
     ChatHistory.Clear();
     EXPECT_EQ(ChatHistory.mCount, 0);
+    EXPECT_EQ(screen->Told, 12);
+    delete screen;
     EXPECT_STREQ(EscapeBackslashes("plain"), "plain");
     EXPECT_EQ(EscapeBackslashes(nullptr), nullptr);
 }

@@ -1,0 +1,224 @@
+// The chat of a network game ends with it: two games of one dedicated server, played by two programs
+// through their screens. A line sent in the first game's last seconds (by a player who then went back
+// to the lobby) and a line left half typed in the other player's chat input as the game ends reach
+// neither program's next battle: the second game's first battle report and a frame of it show none of
+// it, and that game's own lines show as before.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runs.h"
+
+namespace fs = std::filesystem;
+using namespace ulvax::e2e;
+
+namespace {
+
+// How often the text stands in the file.
+int Count(const fs::path& file, const std::string& text)
+{
+    const std::string s = ReadFile(file);
+    int n = 0;
+    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+// The pixels of an open chat input's dark teal box on a 1024 x 768 battle screen (500 x 20 pixels, 160
+// from the bottom); no other part of the battle screen has that colour.
+int ChatInputPixels(const fs::path& shot)
+{
+    return PixelsIn(shot, 198, 768 - 162, 702, 768 - 138,
+                    [](int r, int g, int b) { return b >= 60 && g >= 40 && r * 3 < g && b > g; });
+}
+constexpr int kInputBox = 500 * 20;
+
+struct Player {
+    std::string name;
+    ProgramCopy copy;
+    InputFeed feed;
+    fs::path log, report;
+    Background run;
+};
+
+// Gives the input (of two frames or none) and runs three frames, again and again, until done() holds,
+// and leaves the program held at that frame (it goes on at the feed's next line); false when done()
+// never held within the frames of the seconds or the program ended.
+bool HoldWhen(Player& p, const std::string& input, const std::function<bool()>& done, int seconds)
+{
+    for (int frames = 0; frames < seconds * kFramesPerSecond; frames += 3) {
+        if (!HoldAfter(p.feed, input, 3, p.run.pid))
+            return false;
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// A screenshot of the player's screen, taken while the program runs a few frames; it stays held
+// afterwards. Its file, or none.
+fs::path HeldShot(Player& p)
+{
+    const size_t before = Screenshots(p.copy).size();
+    if (!HoldWhen(
+            p, "0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n",
+            [&] { return Screenshots(p.copy).size() > before; }, 20))
+        return {};
+    HoldAfter(p.feed, "", 2, p.run.pid);  // the file is written whole
+    return Screenshots(p.copy).back();
+}
+
+TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGame)
+{
+    ProgramCopy server = PrepareRun("e2e_nextgame_server", "ulvax_dx9");
+    const int port = FreeGamePort();
+    // The next game is launched from the terminal, not by the server's relaunch after a wait.
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:" + std::to_string(port) +
+                                                  "\nMultiplay_HostName=text:Rematch Hall\n"
+                                                  "Multiplay_HostGameRelaunchPeriod=float:0\n");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
+    int terminal[2] = {-1, -1};
+    ASSERT_EQ(pipe(terminal), 0);
+    auto type = [&](const std::string& command) {
+        const std::string line = command + "\n";
+        return write(terminal[1], line.data(), line.size()) == ssize_t(line.size());
+    };
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
+    close(terminal[0]);
+    ASSERT_GT(host.pid, 0);
+    const std::string launched = "Network: game \"cinder_melee\" launched";
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, launched, 120, host.pid)) << ReadFile(serverLog);
+
+    auto player = [&](const std::string& name, const char* scratch) {
+        ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
+        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
+        const InputFeed feed(copy.folder / "feed.txt");
+        return Player{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
+    };
+    Player os = player("Osprey", "e2e_nextgame_osprey"), ha = player("Harrier", "e2e_nextgame_harrier");
+    Player* both[] = {&os, &ha};
+    // Each joins from the browser by a double click on the server's row; the game's battle is built in
+    // his program while he is in the lobby. Nobody buys a ship: with none to destroy, the melee's rule
+    // never ends the game, the terminal does.
+    const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
+    for (Player* p : both) {
+        std::vector<std::string> env = Headless(p->copy, 0);
+        env.push_back("ULVAX_INPUT_FEED=" + p->feed.path.string());
+        env.push_back("ULVAX_BATTLE_REPORT=" + p->report.string());
+        p->run.pid = SpawnProgram(p->copy, {"/c", "mpclient"}, env);
+        ASSERT_GT(p->run.pid, 0) << p->name;
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 500, 90, true), [&] { return Holds(p->log, "Network: joining \"Rematch Hall\""); }, 240,
+            p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+        ASSERT_TRUE(WaitForLog(p->feed, p->log, built, 120, p->run.pid)) << p->name << ": " << ReadFile(p->log);
+    }
+    // Both go to the battle (the lobby's menu item). Harrier's screen before any chat is the measure of
+    // the chat's places without chat.
+    for (Player* p : both)
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 512, 578, false), [&] { return Holds(p->report, "time "); }, 180, p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+    const fs::path quiet = HeldShot(ha);
+    Release(ha.feed);
+    ASSERT_FALSE(quiet.empty());
+    const int quietBlue = ChatNamePixels(quiet, NameBlue), quietWhite = ChatLinePixels(quiet, TextWhite);
+    EXPECT_LT(ChatInputPixels(quiet), kInputBox / 100) << "no chat input";
+
+    // The first game's last seconds: Harrier opens the chat input and types a line he does not send,
+    // and waits there. Osprey sends a line and, once his battle screen shows it, goes back to the lobby,
+    // where that screen stands still. Harrier's program goes on until his screen shows the line and
+    // stands at that frame, so that the line is fresh when the game ends.
+    const std::string late = ChatReport("Osprey", "LATE LINE FROM OSPREY");
+    const std::string halfTyped = "chatinput open 1 \"HALF TYPED\"";
+    RunFrames(ha.feed, 8, ha.run.pid, "0 keydown 13\n1 keyup 13\n3 text HALF TYPED\n");
+    ASSERT_TRUE(HoldAfter(ha.feed, "", 1, ha.run.pid));
+    ASSERT_TRUE(Holds(ha.report, halfTyped)) << ReadFile(ha.report);
+    RunFrames(os.feed, 15, os.run.pid, TypeChat("LATE LINE FROM OSPREY"));
+    ASSERT_TRUE(HoldWhen(
+        os, "", [&] { return Holds(os.report, late); }, 20))
+        << ReadFile(os.report);
+    RunFrames(os.feed, 10, os.run.pid, "0 keydown 27\n1 keyup 27\n");
+    const std::string inLobby = ReadFile(os.report);
+    RunFrames(os.feed, 20, os.run.pid);
+    EXPECT_EQ(ReadFile(os.report), inLobby) << "Osprey's battle screen is not shown";
+    ASSERT_TRUE(HoldWhen(
+        ha, "", [&] { return Holds(ha.report, late); }, 20))
+        << ReadFile(ha.report);
+    const fs::path ending = HeldShot(ha);
+    ASSERT_FALSE(ending.empty());
+    EXPECT_GE(ChatNamePixels(ending, NameBlue), quietBlue + 15) << "the measure sees Osprey's name";
+    EXPECT_GE(ChatLinePixels(ending, TextWhite), quietWhite + 15) << "and his line";
+    EXPECT_GE(ChatInputPixels(ending), kInputBox / 2) << "and Harrier's open input";
+    EXPECT_TRUE(Holds(ha.report, halfTyped)) << ReadFile(ha.report);
+
+    // The terminal ends the game while Harrier's program stands at that frame (and Osprey's in the
+    // lobby); they go on and take the end.
+    ASSERT_TRUE(type("stop"));
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "State: Finished game \"Cinder Melee\"", 60, host.pid))
+        << ReadFile(serverLog);
+    const std::string results = "Network: the results of \"Cinder Melee\":";
+    for (Player* p : both)
+        ASSERT_TRUE(WaitForLog(p->feed, p->log, results, 60, p->run.pid)) << p->name << ": " << ReadFile(p->log);
+    // From here on a report is written only by the next game's battle screen.
+    for (Player* p : both) {
+        fs::remove(p->report);
+        fs::remove(p->report.string() + ".history");
+    }
+
+    // The next game: its battle is built in each program, and each goes back to the battle. The first
+    // report its battle screen writes, and a frame right after, hold nothing of the last game's chat.
+    ASSERT_TRUE(type("launch cinder_melee"));
+    ASSERT_TRUE(RepeatUntil(
+        serverFeed, "", [&] { return Count(serverLog, launched) >= 2; }, 120, host.pid))
+        << ReadFile(serverLog);
+    for (Player* p : both) {
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, "", [&] { return Count(p->log, built) >= 2; }, 120, p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+        ASSERT_TRUE(HoldWhen(
+            *p, Click(0, 512, 578, false), [&] { return fs::exists(p->report); }, 60))
+            << p->name << ": " << ReadFile(p->log);
+        const std::string first = ReadFile(p->report);
+        EXPECT_NE(first.find("time "), std::string::npos) << p->name << ": " << first;
+        EXPECT_EQ(first.find("LATE LINE FROM OSPREY"), std::string::npos) << p->name << ": " << first;
+        EXPECT_EQ(first.find("chatinput"), std::string::npos) << p->name << ": " << first;
+        EXPECT_EQ(first.find("chat \""), std::string::npos) << p->name << ": " << first;
+        Release(p->feed);
+    }
+    const fs::path next = HeldShot(ha);
+    ASSERT_FALSE(next.empty());
+    EXPECT_LT(ChatNamePixels(next, NameBlue), quietBlue + 15) << "no name in the chat's place";
+    EXPECT_LT(ChatLinePixels(next, TextWhite), quietWhite + 15) << "no line in the chat's place";
+    EXPECT_LT(ChatInputPixels(next), kInputBox / 100) << "no chat input";
+    EXPECT_EQ(ReadFile(ha.report).find("LATE LINE FROM OSPREY"), std::string::npos) << ReadFile(ha.report);
+    Release(ha.feed);
+
+    // The next game's own chat works as before: Harrier's line reaches both battle screens, his input
+    // opening empty.
+    RunFrames(ha.feed, 15, ha.run.pid, TypeChat("NEXT GAME HARRIER"));
+    for (Player* p : both) {
+        EXPECT_TRUE(RepeatUntil(
+            p->feed, "", [&] { return Holds(p->report, ChatReport("Harrier", "NEXT GAME HARRIER")); }, 20, p->run.pid))
+            << p->name << ": " << ReadFile(p->report);
+        EXPECT_EQ(ReadFile(p->report).find("LATE LINE FROM OSPREY"), std::string::npos) << p->name;
+    }
+
+    for (Player* p : both)
+        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+    close(terminal[1]);
+    EXPECT_EQ(host.Stop(60), 0);
+    for (const fs::path& log : {serverLog, os.log, ha.log})
+        EXPECT_EQ(ReadFile(log).find("AddressSanitizer"), std::string::npos) << log;
+}
+
+}  // namespace

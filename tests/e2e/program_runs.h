@@ -1,0 +1,200 @@
+#pragma once
+// What the end-to-end runs share: a copy of a built program in a scratch folder, started headless
+// beside the test and waited for; the input feed that steps a running program by its own frames and
+// holds it while the test reads what it wrote; and readers of its files (log lines, the battle report's
+// chat lines, the pixels of its screenshots).
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/png_image.h"
+
+namespace ulvax::e2e {
+
+constexpr int TimedOut = -1000;
+
+// The hang guard of the runs that play a battle for many frames: their frame counts end them, and on a
+// loaded machine with the software renderer a run of 1,400 frames takes over four minutes. It stays
+// below the test's own time-out (600 s, ctest), so a hang is still reported by this test.
+constexpr int kLongRun = 540;
+
+struct ProgramCopy {
+    std::filesystem::path folder;  // the folder of the program's copy
+    std::filesystem::path program;
+};
+
+// A copy of the built program (hard-linked when possible) with the data pack beside it.
+ProgramCopy PrepareRun(const std::string& scratch, const char* programName);
+
+// A UDP port no socket of this machine holds now, as the system hands out for port 0: the game port
+// of a networked run. A fixed port would let runs of two checkouts at once take each other's servers
+// (or fail to host); the system does not give the same port again soon after.
+int FreeGamePort();
+
+// Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
+// alone removes); the process ID, or -1.
+pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
+                   const std::vector<std::string>& envChanges, int stdinFd = -1);
+
+// Waits at most timeoutSeconds for the process and returns its exit code (TimedOut when it had to
+// be killed, 128 + signal when a signal ended it).
+int WaitProgram(pid_t pid, int timeoutSeconds);
+
+// Starts the program with the arguments and the environment changes, waits at most timeoutSeconds
+// and returns its exit code (as WaitProgram).
+int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
+               int timeoutSeconds = 120);
+
+// A program running beside the test; killed when the test leaves without stopping it.
+struct Background {
+    pid_t pid = -1;
+    // Asks the program to end as a session ending does (SIGTERM: it closes like its close box) and
+    // returns its exit code.
+    int Stop(int timeoutSeconds);
+    ~Background();
+};
+
+// The address sanitizer's settings of the programs a run starts: the caller's, then a smaller quarantine
+// of freed memory, no return of free memory to the system and allocation stacks of ten calls. The
+// software renderer allocates and frees large blocks every frame; with the defaults a battle run took
+// half as long again, keeping 256 MB of them in quarantine, mapping and unmapping them and recording
+// their 30-call stacks. Every kind of error is still looked for; a freed block is reused sooner, so a
+// late use of it may go unseen, and a report names the ten innermost calls of an allocation.
+std::string ProgramSanitizerOptions();
+
+// The environment of a headless run: no display, no sound device, boxes to stderr, private settings
+// and a private data folder (saved games).
+std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames);
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& text);
+// Whether the file holds the text.
+bool Holds(const std::filesystem::path& file, const std::string& text);
+// The line of the file that begins with the text, or "".
+std::string LineStarting(const std::filesystem::path& file, const std::string& start);
+
+// ---- the multiplayer screens' input ---------------------------------------------------------------
+
+// The settings of a program that plays through the multiplayer screens: a window of 1024 x 768 (the
+// screens' positions in the tests are for that size) and the game port.
+std::string NetSettings(int port, const std::string& extra);
+// A left click (or a double click) at the point after the frame.
+std::string Click(int frame, int x, int y, bool twice);
+
+// ---- stepping a running program by its frames ------------------------------------------------------
+
+// The file a running program reads its input from (ULVAX_INPUT_FEED): the test appends lines of the
+// input script's form, whose frames count from the frame that reads them.
+struct InputFeed {
+    std::filesystem::path path;
+    explicit InputFeed(const std::filesystem::path& p);
+    void Send(const std::string& lines) const;
+    // Ctrl+H: a screenshot into the program's "screenshots" folder.
+    void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
+};
+
+// The environment of a dedicated server's run: headless, without a video driver or display (a server
+// needs none), and taking its input from the feed.
+std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFeed& feed);
+
+// Whether the program has ended (its exit status is left for WaitProgram to collect).
+bool Ended(pid_t alive);
+
+// Gives the input, lets the program run the frames after it and holds it after them (a "hold" line)
+// until it has written the count of its frames beside the feed: what the test reads then is the state
+// of that frame, however long the machine took for it. False when the program ended first or the hang
+// guard (kLongRun wall seconds) ran out. The program stays held until the feed's next line.
+bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_t alive);
+
+// Lets a held program run on freely (an empty line ends a hold).
+void Release(const InputFeed& feed);
+
+// Lets the program run the frames (after the input) and then on freely: a wait measured in the
+// program's frames, not the wall's; false when it ended first.
+bool RunFrames(const InputFeed& feed, int frames, pid_t alive, const std::string& input = "");
+
+// The frames a program runs between two tries of RepeatUntil, and the frames it counts as a second
+// of a wait's budget.
+constexpr int kTryFrames = 20;
+constexpr int kFramesPerSecond = 30;
+
+// Gives the input again and again, every kTryFrames frames of the program, until done() holds when
+// the program is held after them; false when it never did within seconds x kFramesPerSecond frames
+// or the program ended. The program runs on freely afterwards.
+bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::function<bool()>& done, int seconds,
+                 pid_t alive);
+
+// Runs the program's frames until its log holds the text (at most seconds x kFramesPerSecond frames);
+// true when it does.
+bool WaitForLog(const InputFeed& feed, const std::filesystem::path& log, const std::string& text, int seconds,
+                pid_t alive);
+
+// ---- what a program drew -------------------------------------------------------------------------------
+
+// The screenshots (Ctrl+H) a run has written, oldest first.
+std::vector<std::filesystem::path> Screenshots(const ProgramCopy& r);
+
+// A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first; empty
+// when the file is no picture.
+ulvax::test::ArgbImage FrameImage(const std::filesystem::path& p);
+
+// Calls visit(red, green, blue) for every pixel of a captured frame inside the rectangle (given from
+// the picture's top-left corner); false when the file is no picture.
+template <class Visit>
+bool VisitPixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Visit visit)
+{
+    const ulvax::test::ArgbImage image = FrameImage(p);
+    if (image.Pixels.empty())
+        return false;
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            visit(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+        }
+    return true;
+}
+
+// The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
+// corner) whose red, green and blue pass the test.
+template <class Test> int PixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Test test)
+{
+    int count = 0;
+    VisitPixelsIn(p, left, top, right, bottom, [&](int r, int g, int b) { count += test(r, g, b) ? 1 : 0; });
+    return count;
+}
+
+// ---- the battle's chat -------------------------------------------------------------------------------
+
+// A chat line typed into the chat input of the battle or the lobby: Enter opens (or focuses) it, the
+// text is typed (in capitals, as the battle's input shows them), Enter sends it and a last Enter on the
+// emptied input closes it (or takes the focus away), so that the next keys are the screen's again.
+std::string TypeChat(const std::string& text);
+
+// The battle report's line of a shown chat line of the sender (empty for the system's notices).
+std::string ChatReport(const std::string& name, const std::string& text);
+
+// The pixels of a 1024 x 768 battle screen's newest chat line (the line right above the chat input's
+// place, 160 pixels from the bottom) that pass the test: the sender's name at the line's start, its
+// text after it.
+template <class Test> int ChatNamePixels(const std::filesystem::path& shot, Test test)
+{
+    return PixelsIn(shot, 198, 768 - 190, 262, 768 - 162, test);
+}
+template <class Test> int ChatLinePixels(const std::filesystem::path& shot, Test test)
+{
+    return PixelsIn(shot, 198, 768 - 190, 420, 768 - 162, test);
+}
+
+// The chat names' light blue (0x80C0FF, blended into the dark): blue about twice the red, green
+// between them.
+bool NameBlue(int r, int g, int b);
+// The text's white, blended into the dark: bright and without colour.
+bool TextWhite(int r, int g, int b);
+
+}  // namespace ulvax::e2e
