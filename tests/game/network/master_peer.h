@@ -42,7 +42,11 @@ struct MasterPeer {
     bool ListEnd = false;
     bool Gone = false;  // the master let the connection go
     std::vector<HostInfo> Rows;  // the rows received, read as the game reads them
-    std::vector<std::array<uint8_t, 16>> HostsGone;  // the instances of the 2020s received
+    struct HostGone {
+        std::array<uint8_t, 16> Instance;
+        std::string Identifier;  // the listed identifier
+    };
+    std::vector<HostGone> HostsGone;  // the 2020s received
 
     MasterPeer(const char* address, uint16_t port, const std::string& identifier) : Raw(address, 1)
     {
@@ -89,10 +93,11 @@ struct MasterPeer {
         } else if (type == mastermsg::ListEnd) {
             ListEnd = true;
             ++ListEnds;
-        } else if (type == mastermsg::HostGone && n == 18) {
-            std::array<uint8_t, 16> instance;
-            std::memcpy(instance.data(), d + 2, 16);
-            HostsGone.push_back(instance);
+        } else if (type == mastermsg::HostGone && n == mastermsg::HostGoneSize) {
+            HostGone gone;
+            std::memcpy(gone.Instance.data(), d + 2, 16);
+            gone.Identifier.assign(reinterpret_cast<const char*>(d + 18), strnlen(reinterpret_cast<const char*>(d + 18), 30));
+            HostsGone.push_back(gone);
         }
     }
     void Send(const std::vector<uint8_t>& m)
@@ -125,10 +130,11 @@ struct MasterPeer {
         }
     }
     void StopListening() { Send({uint8_t(mastermsg::Stop), uint8_t(mastermsg::Stop >> 8)}); }
-    bool HeardGone(const std::array<uint8_t, 16>& instance) const
+    // True when a "host gone" named the session (and the listed identifier, when one is given).
+    bool HeardGone(const std::array<uint8_t, 16>& instance, const std::string& listedAs = "") const
     {
         for (const auto& g : HostsGone)
-            if (g == instance)
+            if (g.Instance == instance && (listedAs.empty() || g.Identifier == listedAs))
                 return true;
         return false;
     }
