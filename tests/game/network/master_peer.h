@@ -32,6 +32,26 @@ inline HostInfo MasterRow(const std::string& identifier)
     return info;
 }
 
+// The session hello of a connection to the master under the identifier.
+inline std::vector<uint8_t> MasterHello(const std::string& identifier)
+{
+    uint8_t data[mastermsg::ConnectDataSize] = {0x37};
+    std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
+    NetScramble(data, sizeof data);
+    platform::net::wire::Hello h;
+    h.Application = MasterApplication;
+    h.ConnectData.assign(data, data + sizeof data);
+    return platform::net::wire::WriteHello(h);
+}
+
+// A registration (1000) of the host description.
+inline std::vector<uint8_t> MasterRegistration(const HostInfo& info)
+{
+    std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
+    WriteHostInfo(info, m, 0x21);
+    return m;
+}
+
 struct MasterPeer {
     RawHost Raw;
     ENetPeer* Peer = nullptr;
@@ -54,13 +74,7 @@ struct MasterPeer {
         uint32_t token = 0;
         if (!Raw.Host || !FetchChallengeToken(Raw.Host, to, token))
             return;
-        uint8_t data[mastermsg::ConnectDataSize] = {0x37};
-        std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
-        NetScramble(data, sizeof data);
-        platform::net::wire::Hello h;
-        h.Application = MasterApplication;
-        h.ConnectData.assign(data, data + sizeof data);
-        Hello = platform::net::wire::WriteHello(h);
+        Hello = MasterHello(identifier);
         Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
     }
     void Service()
@@ -104,12 +118,7 @@ struct MasterPeer {
     {
         enet_peer_send(Peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
     }
-    void Register(const HostInfo& info)
-    {
-        std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
-        WriteHostInfo(info, m, 0x21);
-        Send(m);
-    }
+    void Register(const HostInfo& info) { Send(MasterRegistration(info)); }
     void Register(const std::string& identifier) { Register(MasterRow(identifier)); }
     // Asks for every host (an empty identifier) or for one listed identifier.
     void Query(const std::string& identifier = "")
