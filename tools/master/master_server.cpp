@@ -133,8 +133,7 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     return Admit(identifier, AddressHost(address), context);
 }
 
-bool MasterServer::IndicateReplacement(const uint8_t* data, size_t size, const std::string& address,
-                                       uint32_t& context)
+bool MasterServer::IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
     context = uint32_t(result::PlaySessionFull);
     std::string identifier;

@@ -76,8 +76,7 @@ public:
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     // The master is full: the newcomer takes the place of the oldest connection of the address that
     // holds the most.
-    bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address,
-                             uint32_t& context) override;
+    bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void ConnectAbandoned(uint32_t context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;

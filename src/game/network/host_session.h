@@ -46,7 +46,10 @@ inline HostSessionGuid HostSessionInstance(std::string_view identifier, uint32_t
 }
 
 // True when the GUID has the marked form (a GUID drawn wholly at random has it once in 2^32).
-inline bool HasHostSessionForm(const HostSessionGuid& g) { return std::memcmp(g.data(), HostSessionMark.data(), 4) == 0; }
+inline bool HasHostSessionForm(const HostSessionGuid& g)
+{
+    return std::memcmp(g.data(), HostSessionMark.data(), 4) == 0;
+}
 
 // True when the GUID has the marked form and names the host of that identifier (either case).
 inline bool HostSessionNames(const HostSessionGuid& g, std::string_view identifier)

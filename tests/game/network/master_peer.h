@@ -110,7 +110,8 @@ struct MasterPeer {
         } else if (type == mastermsg::HostGone && n == mastermsg::HostGoneSize) {
             HostGone gone;
             std::memcpy(gone.Instance.data(), d + 2, 16);
-            gone.Identifier.assign(reinterpret_cast<const char*>(d + 18), strnlen(reinterpret_cast<const char*>(d + 18), 30));
+            gone.Identifier.assign(reinterpret_cast<const char*>(d + 18),
+                                   strnlen(reinterpret_cast<const char*>(d + 18), 30));
             HostsGone.push_back(gone);
         }
     }

@@ -32,16 +32,28 @@ TEST(Room, TheOldestOfTheAddressThatHoldsTheMostGoes)
         bool Budget;
         size_t Expected;
     } cases[] = {
-        {"the busiest address's oldest, not the oldest of all", {At(9, 0), At(1, 5), At(1, 3), At(1, 4)}, 2, false, false, 2},
+        {"the busiest address's oldest, not the oldest of all",
+         {At(9, 0), At(1, 5), At(1, 3), At(1, 4)},
+         2,
+         false,
+         false,
+         2},
         {"the newcomer's own address when it is the busiest", {At(9, 0), At(2, 5), At(2, 4)}, 2, false, false, 2},
         {"as many: the oldest of all", {At(1, 2), At(9, 1), At(2, 3)}, 3, false, false, 1},
-        {"as many: the least budget left, then the oldest", {At(9, 0), At(1, 1), At(3, 4), At(2, 3)}, 3, false, true, 3},
+        {"as many: the least budget left, then the oldest",
+         {At(9, 0), At(1, 1), At(3, 4), At(2, 3)},
+         3,
+         false,
+         true,
+         3},
         {"only its own address", {At(1, 0), At(1, 1), At(2, 5), At(2, 4)}, 2, true, true, 3},
         {"only its own address, none held", {At(1, 0), At(1, 1)}, 2, true, true, SIZE_MAX},
         {"an empty table", {}, 2, false, true, SIZE_MAX},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ConnectionToPushOut(c.Holders, c.Newcomer, c.OwnOnly, c.Budget ? left : std::function<double(uint32_t)>{}), c.Expected)
+        EXPECT_EQ(
+            ConnectionToPushOut(c.Holders, c.Newcomer, c.OwnOnly, c.Budget ? left : std::function<double(uint32_t)>{}),
+            c.Expected)
             << c.What;
 }
 
