@@ -316,8 +316,12 @@ TEST_F(Master, ACopyOfAHostsSessionIsNeverListedThroughItsReconnectOrAMasterRest
     copier->Register(copy);
     onlyTheServer(*copier);
 
-    // The server's connection goes: the copy is not listed, also when it registers again.
-    Later += 200;
+    // The server's connection goes (the master lets it go, as one that stopped registering, while
+    // the copy registered again since): the copy is not listed, also when it registers again.
+    Later += 150;
+    copier->Register(copy);
+    onlyTheServer(*copier);
+    Later += 40;
     Directory.Tick();
     ASSERT_TRUE(Serve(*listener, {real.get(), browser.get()},
                       [&] { return listener->HeardGone(published.Instance, listedReal); }));
