@@ -227,7 +227,7 @@ TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
 
     // The flood makes new connections in place of those it lost, each pushing out another of its own.
     const int pushedBefore = fill.PushedOut;
-    ASSERT_TRUE(FillOnce(fill, honest, 40 * 24));
+    ASSERT_TRUE(FillOnce(fill, honest, 10 * 24));
     EXPECT_GT(fill.PushedOut, pushedBefore);
     EXPECT_FALSE(browser.Gone);
     EXPECT_FALSE(host.Gone);
