@@ -8,8 +8,10 @@
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/visible_text.h"
+#include "game/network/host_session.h"
 #include "game/network/listed_identifier.h"
 #include "host_wire.h"
+#include "platform/net/room.h"
 #include "platform/system/result_codes.h"
 
 const platform::net::Guid MasterServerApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
@@ -54,13 +56,30 @@ void Put16(std::vector<uint8_t>& m, uint16_t v)
     m.push_back(uint8_t(v >> 8));
 }
 
-std::vector<uint8_t> HostGone(const std::array<uint8_t, 16>& instance)
+// A host's row gone: its session and its listed identifier (a browser drops only the row of both).
+std::vector<uint8_t> HostGone(const std::array<uint8_t, 16>& instance, const std::string& listedAs)
 {
     std::vector<uint8_t> m;
     Put16(m, 2020);
     m.insert(m.end(), instance.begin(), instance.end());
+    const size_t at = m.size();
+    m.resize(at + 30, 0);
+    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
     return m;
 }
+
+// The identifier of connect data (31 bytes, scrambled); false when it does not hold together.
+bool ConnectIdentifier(const uint8_t* data, size_t size, std::string& identifier)
+{
+    if (size != 31)
+        return false;
+    uint8_t d[31];
+    std::memcpy(d, data, 31);
+    ScrambleWire(d, 31);
+    return FieldText(d + 1, 30, identifier);
+}
+
+std::string AddressHost(const std::string& address) { return address.substr(0, address.rfind(':')); }
 
 }  // namespace
 
@@ -106,17 +125,50 @@ std::vector<platform::net::PlayerId> MasterServer::ListenersLocked() const
 
 bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
-    if (size != 31)
-        return false;
-    uint8_t d[31];
-    std::memcpy(d, data, 31);
-    ScrambleWire(d, 31);
-    std::string identifier;
     context = 0;
-    if (!FieldText(d + 1, 30, identifier))
+    std::string identifier;
+    if (!ConnectIdentifier(data, size, identifier))
         return false;
     Tick();
-    const std::string host = address.substr(0, address.rfind(':'));
+    return Admit(identifier, AddressHost(address), context);
+}
+
+bool MasterServer::IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
+{
+    context = uint32_t(result::PlaySessionFull);
+    std::string identifier;
+    if (!ConnectIdentifier(data, size, identifier))
+        return false;
+    Tick();
+    const std::string host = AddressHost(address);
+    uint32_t ip = 0;
+    platform::net::ResolveHost(host, ip);
+    platform::net::PlayerId pushed = 0;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (const auto own = PerAddress.find(host); own != PerAddress.end() && own->second >= MaxPerAddress)
+            return false;
+        std::vector<platform::net::RoomHolder> holders;
+        std::vector<const Connection*> held;
+        for (const auto& [c, connection] : Connections)
+            if (connection.Player) {
+                holders.push_back({connection.Ip, connection.Since});
+                held.push_back(&connection);
+            }
+        const size_t victim = platform::net::ConnectionToPushOut(holders, ip, false);
+        if (victim == SIZE_MAX)
+            return false;
+        pushed = held[victim]->Player;
+        if (Verbose && held[victim]->Registered)
+            PrintAboutHost(held[victim]->Identifier, "made room for a newcomer: its address holds the most");
+    }
+    if (!Net.DropNow(pushed))
+        return false;
+    return Admit(identifier, host, context);
+}
+
+bool MasterServer::Admit(const std::string& identifier, const std::string& host, uint32_t& context)
+{
     std::lock_guard<std::mutex> hold(Lock);
     if (PerAddress[host] >= MaxPerAddress) {
         context = uint32_t(result::PlaySessionFull);
@@ -126,9 +178,10 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     context = NextContext++;
     Connection& c = Connections[context];
     c.Address = host;
+    platform::net::ResolveHost(host, c.Ip);
     c.Identifier = identifier;
     c.ListedAs = ListedIdentifier(identifier);
-    c.LastAsked = c.CreditsAt = Now();
+    c.Since = c.LastAsked = c.CreditsAt = Now();
     return true;
 }
 
@@ -137,7 +190,7 @@ void MasterServer::Forget(uint32_t context)
     const auto it = Connections.find(context);
     if (it == Connections.end())
         return;
-    Unlist(it->second);
+    Unlist(it->second, false);
     Waiting.erase(context);
     if (--PerAddress[it->second.Address] <= 0)
         PerAddress.erase(it->second.Address);
@@ -183,43 +236,75 @@ void MasterServer::CreatePlayer(platform::net::PlayerId player, uint32_t context
     ContextOf[player] = context;
 }
 
-bool MasterServer::HeldByAnother(uint32_t context, const Connection& c) const
+bool MasterServer::OwnSession(const Connection& c, const Instance& session) const
 {
-    const auto byId = ListedById.find(c.ListedAs);
-    if (byId != ListedById.end() && byId->second != context)
-        return true;
-    const auto bySession = ListedBySession.find(c.Session);
-    return bySession != ListedBySession.end() && bySession->second != context;
+    if (HasHostSessionForm(session))
+        return HostSessionNames(session, c.Identifier);
+    const auto owner = Owners.find(session);
+    return owner == Owners.end() || owner->second.ListedAs == c.ListedAs;
 }
 
 void MasterServer::List(uint32_t context, Connection& c)
 {
     c.Listed = true;
     ListedById[c.ListedAs] = context;
-    ListedBySession[c.Session] = context;
     Waiting.erase(context);
+    if (HasHostSessionForm(c.Session))
+        return;
+    Owner& owner = Owners[c.Session];
+    UnlistedOwners.erase(owner.Unlisted);
+    owner = Owner{c.ListedAs, 0};
 }
 
-void MasterServer::Unlist(Connection& c)
+void MasterServer::Unlist(Connection& c, bool givenUp)
 {
     if (!c.Listed)
         return;
     c.Listed = false;
     ListedById.erase(c.ListedAs);
-    ListedBySession.erase(c.Session);
+    const auto owner = Owners.find(c.Session);
+    if (owner == Owners.end())
+        return;
+    if (givenUp) {
+        Owners.erase(owner);
+        return;
+    }
+    owner->second.Unlisted = NextUnlisted++;
+    UnlistedOwners[owner->second.Unlisted] = c.Session;
+    if (UnlistedOwners.size() > RememberedSessions) {
+        Owners.erase(UnlistedOwners.begin()->second);
+        UnlistedOwners.erase(UnlistedOwners.begin());
+    }
 }
 
-void MasterServer::ListWaiting()
+void MasterServer::ListWaiting(const std::string& listedAs)
 {
-    const std::vector<uint32_t> waiting(Waiting.begin(), Waiting.end());
-    for (uint32_t context : waiting) {
-        Connection& c = Connections[context];
-        if (HeldByAnother(context, c))
+    if (ListedById.count(listedAs))
+        return;
+    for (auto it = Waiting.begin(); it != Waiting.end();) {
+        Connection& c = Connections[*it];
+        if (c.ListedAs != listedAs) {
+            ++it;
             continue;
-        List(context, c);
+        }
+        // Its session became another identity's meanwhile: it is not kept waiting.
+        if (!OwnSession(c, c.Session)) {
+            c.Registered = false;
+            it = Waiting.erase(it);
+            continue;
+        }
+        List(*it, c);
         if (Verbose)
             PrintAboutHost(c.Identifier, "registered");
+        return;
     }
+}
+
+void MasterServer::SendToListeners(const std::vector<uint8_t>& message,
+                                   const std::vector<platform::net::PlayerId>& listeners)
+{
+    for (platform::net::PlayerId id : listeners)
+        Net.SendTo(id, message.data(), message.size(), true);
 }
 
 void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t context)
@@ -232,22 +317,22 @@ void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t contex
         if (it == Connections.end() || it->second.Player != player)
             return;
         const bool listed = it->second.Listed;
+        const std::string listedAs = it->second.ListedAs;
         if (listed) {
-            gone = HostGone(it->second.Session);
+            gone = HostGone(it->second.Session, listedAs);
             if (Verbose)
                 PrintAboutHost(it->second.Identifier, "went away");
         }
         Forget(context);
         if (!listed)
             return;
-        ListWaiting();
+        ListWaiting(listedAs);
         listeners = ListenersLocked();
     }
-    for (platform::net::PlayerId id : listeners)
-        Net.SendTo(id, gone.data(), gone.size(), true);
+    SendToListeners(gone, listeners);
 }
 
-// Under Lock. gone receives the "host gone" of an instance the connection gives up.
+// Under Lock. gone receives the "host gone" of a session the connection gives up.
 void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone)
 {
     Connection& c = Connections[context];
@@ -261,33 +346,41 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
             PrintAboutHost(c.Identifier, "is not listed: it registers another identifier");
         return;
     }
+    // Only a session of its own: a copy of another host's is refused, not kept for later.
+    if (!OwnSession(c, h.Instance)) {
+        if (Verbose)
+            PrintAboutHost(c.Identifier, "is not listed: its session is another host's");
+        return;
+    }
     h.Identifier = c.ListedAs;
     h.HostText = c.Address;
     MakeTextsPlain(h);
 
     const bool wasListed = c.Listed;
-    const Instance was = c.Session;
     const bool wasWaiting = c.Registered && !c.Listed;
-    Unlist(c);
     c.Registered = true;
     c.RegisteredAt = Now();
     c.Row = WriteHostWire(h);
+    // The session it listed before is given up: browsers drop its row.
+    if (c.Listed && c.Session != h.Instance) {
+        gone = HostGone(c.Session, c.ListedAs);
+        Unlist(c, true);
+    }
     c.Session = h.Instance;
-    if (!HeldByAnother(context, c)) {
+    if (c.Listed)
+        return;  // the same session again: its row renewed
+    const auto holder = ListedById.find(c.ListedAs);
+    if (holder == ListedById.end()) {
         List(context, c);
         if (Verbose && !wasListed)
             PrintAboutHost(c.Identifier, "registered");
-    } else {
-        Waiting.insert(context);
-        if (Verbose && !wasWaiting)
-            PrintAboutHost(c.Identifier, "waits: another host holds its identifier or session");
+        return;
     }
-    // The instance it listed before is given up: browsers drop it, a registration waiting for it
-    // may be listed.
-    if (wasListed && (!c.Listed || was != c.Session)) {
-        gone = HostGone(was);
-        ListWaiting();
-    }
+    // Another connection of the identity lists it (the host come back before the master noticed
+    // its earlier connection went, or a second server of one key): this one waits for it to go.
+    Waiting.insert(context);
+    if (Verbose && !wasWaiting)
+        PrintAboutHost(c.Identifier, "waits: another connection of its identifier is listed");
 }
 
 void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
@@ -368,6 +461,5 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
         if (!gone.empty())
             listeners = ListenersLocked();
     }
-    for (platform::net::PlayerId id : listeners)
-        Net.SendTo(id, gone.data(), gone.size(), true);
+    SendToListeners(gone, listeners);
 }

@@ -8,26 +8,36 @@
 //        scrambled from offset 2 over 31 bytes. Answered by one 2000 per matching host, then 2010; the
 //        browser then hears of hosts that go away (2020) until it sends 1020.
 //   2000: u8 acknowledgement wanted (always 0 here), then the host's row (its wire form as listed)
-//   2020: the 16-byte session instance GUID of a host that went away
+//   2020 (48 bytes): the 16-byte session instance GUID and the listed identifier (30 bytes,
+//        NUL-terminated) of a host that went away: a browser drops the row of that host and session
+//        only (earlier masters sent the GUID alone, 18 bytes)
 // Every message is checked against its size; a host whose wire form does not hold together is not
 // listed. Everything runs on the network thread of the server object (Tick on the caller's).
 //
-// A host's row belongs to the connection that registered it. A registration is taken only under the
-// identifier the connection connected with, and listed under that identifier's ListedIdentifier (the
-// identifier itself is never handed out), at the address the connection comes from (the host text is
-// replaced; the port stays the host's), its texts without control characters or line breaks. While
-// another connection's row is listed under the same listed identifier or session instance GUID, a
-// registration waits unlisted, and is listed once that connection goes or lets go of it. "Host gone"
-// goes out only for an instance that the leaving connection had listed (or gave up by registering
-// another).
+// A host's row belongs to an identity: the identifier the connection connected with. A registration
+// is taken only under that identifier, and listed under its ListedIdentifier (the identifier itself
+// is never handed out), at the address the connection comes from (the host text is replaced; the
+// port stays the host's), its texts without control characters or line breaks. Its session
+// instance GUID must be its own: a GUID of the form that names its host (host_session.h) must name
+// the connection's identifier, and any other GUID must not be listed now, or have been listed last,
+// under another identity. A registration that fails this is refused, never kept to be listed later.
+// A GUID of the naming form needs no memory: its copies are never listed, also right after the
+// master restarts. Other GUIDs (of hosts that draw theirs at random) are owned as the master's
+// running memory says, which holds at most RememberedSessions not listed now: after a restart the
+// first identity to register one owns it. A registration of an identity that another connection
+// lists (the host come back before the master noticed its earlier connection went) waits unlisted
+// until that connection goes or lets go of it, and is then listed at once. "Host gone" goes out
+// only for a row that the leaving connection listed (or gave up by registering another session).
 //
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
-// connection's list queries are answered within a budget: QueryBurst lists at once, then one a second
-// (a query for one identifier costs 1/FavouritesPerList of a list); queries past it are dropped
-// without an answer. Connections are let go (Tick): a host that has not registered again for
-// HostRefresh (the game registers again every minute), a browser that has stopped listening (1020)
-// and sent nothing for BrowserIdle, a connection that has neither registered nor asked anything
-// likewise.
+// full master makes room as the game server's session does for connections that are not players
+// yet (platform/net/room.h): a newcomer pushes out the oldest connection of the address that holds
+// the most, so addresses that fill it cannot keep out one that holds fewer. A connection's list
+// queries are answered within a budget: QueryBurst lists at once, then one a second (a query for
+// one identifier costs 1/FavouritesPerList of a list); queries past it are dropped without an
+// answer. Connections are let go (Tick): a host that has not registered again for HostRefresh (the
+// game registers again every minute), a browser that has stopped listening (1020) and sent nothing
+// for BrowserIdle, a connection that has neither registered nor asked anything likewise.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -48,6 +58,7 @@ public:
     static constexpr int MaxPerAddress = 16;
     static constexpr double QueryBurst = 4;
     static constexpr double FavouritesPerList = 64;
+    static constexpr size_t RememberedSessions = 4096;
 
     ~MasterServer() override { Stop(); }
     // False when the port cannot be opened.
@@ -63,6 +74,9 @@ public:
     uint64_t ListBytesSent() const { return ListBytes; }
 
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
+    // The master is full: the newcomer takes the place of the oldest connection of the address that
+    // holds the most.
+    bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void ConnectAbandoned(uint32_t context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
@@ -80,29 +94,41 @@ private:
     // its query budget.
     struct Connection {
         std::string Address;
+        uint32_t Ip = 0;  // the address, IPv4 in network order
+        Clock::time_point Since;
         std::string Identifier;
         platform::net::PlayerId Player = 0;
         Clock::time_point LastAsked;
         bool Listening = false;
         double Credits = QueryBurst;  // lists it may ask for now
         Clock::time_point CreditsAt;
-        bool Registered = false;  // it sent a sound registration (listed or waiting)
+        bool Registered = false;  // it sent a sound registration of its own (listed or waiting)
         bool Listed = false;
         Clock::time_point RegisteredAt;
         std::vector<uint8_t> Row;  // the wire form as listed
         Instance Session{};
         std::string ListedAs;  // ListedIdentifier(Identifier): upper case
     };
+    // The identity a session GUID (of a form that does not name its host) is listed under, or was
+    // listed under last; Unlisted orders those not listed now, the earliest forgotten first.
+    struct Owner {
+        std::string ListedAs;
+        uint64_t Unlisted = 0;  // 0 while listed
+    };
+    bool Admit(const std::string& identifier, const std::string& address, uint32_t& context);
     void Forget(uint32_t context);
     void Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone);
     void Answer(platform::net::PlayerId from, const uint8_t* query);
-    bool HeldByAnother(uint32_t context, const Connection& c) const;
+    bool OwnSession(const Connection& c, const Instance& session) const;
     void List(uint32_t context, Connection& c);
-    void Unlist(Connection& c);
-    // Lists the waiting registrations that nobody else holds now.
-    void ListWaiting();
+    // Takes the row out of the list; the session's owner is remembered unless the connection gave
+    // the session up itself.
+    void Unlist(Connection& c, bool givenUp);
+    // Lists a registration of the identity that waits, if one may be listed now.
+    void ListWaiting(const std::string& listedAs);
     Connection* Find(platform::net::PlayerId player, uint32_t* context = nullptr);
     std::vector<platform::net::PlayerId> ListenersLocked() const;
+    void SendToListeners(const std::vector<uint8_t>& message, const std::vector<platform::net::PlayerId>& listeners);
 
     platform::net::Server Net;
     std::mutex Lock;
@@ -110,7 +136,9 @@ private:
     std::map<platform::net::PlayerId, uint32_t> ContextOf;
     std::map<std::string, int> PerAddress;
     std::map<std::string, uint32_t> ListedById;  // listed identifier -> context
-    std::map<Instance, uint32_t> ListedBySession;  // instance GUID -> context
+    std::map<Instance, Owner> Owners;  // sessions of a form that does not name the host
+    std::map<uint64_t, Instance> UnlistedOwners;  // by Owner::Unlisted
+    uint64_t NextUnlisted = 1;
     std::set<uint32_t> Waiting;  // contexts of registrations not listed
     uint32_t NextContext = 1;
     std::atomic<uint64_t> ListBytes{0};

@@ -267,11 +267,13 @@ void GClient::DropStaleHosts()
     HostListChanged = true;
 }
 
-void GClient::MarkHostGone(const std::array<uint8_t, 16>& instance)
+void GClient::MarkHostGone(const std::array<uint8_t, 16>& instance, const char* identifier)
 {
     std::lock_guard<std::mutex> hold(HostLock);
     for (size_t i = 0; i < HostList.size(); ++i)
-        if (HostList[i].Info.Instance == instance) {
+        if (HostList[i].Info.Instance == instance &&
+            (!identifier ||
+             strncasecmp(HostList[i].Info.Identifier, identifier, sizeof HostList[i].Info.Identifier) == 0)) {
             if (LastSources == BrowseFavourites)
                 HostList[i].Reachable = 0;
             else

@@ -78,7 +78,9 @@ public:
     // without control characters or line breaks.
     void AddHost(int source, const HostInfo& info, float timeToLive);
     void DropStaleHosts();
-    void MarkHostGone(const std::array<uint8_t, 16>& instance);
+    // The master's "host gone": the row of that listed identifier and session, or (identifier null,
+    // from an earlier master) the row of that session; a favourite's row stays, unreachable.
+    void MarkHostGone(const std::array<uint8_t, 16>& instance, const char* identifier);
     void RequestServerList();
 
     bool JoinBattle();

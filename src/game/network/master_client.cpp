@@ -100,13 +100,18 @@ void GMasterClient::OnAppMessage(const uint8_t* m, size_t size)
         break;
     }
     case mastermsg::ListEnd: NetClient->DropStaleHosts(); break;
-    case mastermsg::HostGone:
-        if (size == 18) {
-            std::array<uint8_t, 16> guid;
-            std::memcpy(guid.data(), m + 2, 16);
-            NetClient->MarkHostGone(guid);
-        }
+    case mastermsg::HostGone: {
+        if (size != mastermsg::HostGoneSize && size != mastermsg::HostGoneSessionOnlySize)
+            return;
+        std::array<uint8_t, 16> guid;
+        std::memcpy(guid.data(), m + 2, 16);
+        if (size == mastermsg::HostGoneSessionOnlySize)
+            return NetClient->MarkHostGone(guid, nullptr);
+        const char* identifier = reinterpret_cast<const char*>(m + 18);
+        if (const size_t n = strnlen(identifier, 30); n > 0 && n < 30)
+            NetClient->MarkHostGone(guid, identifier);
         break;
+    }
     default: break;
     }
 }

@@ -13,7 +13,9 @@
 //   1030 client to master (2 bytes): acknowledges a 2000 that asked for it
 //   2000 master to client: u8 acknowledgement wanted, then the HostInfo wire form
 //   2010 master to client (2 bytes): end of the list
-//   2020 master to client (18 bytes): the session instance GUID of a server that went away
+//   2020 master to client (48 bytes): the session instance GUID of a server that went away, then its
+//        listed identifier in 30 bytes (NUL-terminated): only the row of that server and session is
+//        dropped. Earlier masters sent the GUID alone (18 bytes), which drops the row of that session.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -32,6 +34,8 @@ inline constexpr uint16_t Ack = 1030;
 inline constexpr uint16_t Host = 2000;
 inline constexpr uint16_t ListEnd = 2010;
 inline constexpr uint16_t HostGone = 2020;
+inline constexpr size_t HostGoneSize = 48;
+inline constexpr size_t HostGoneSessionOnlySize = 18;
 inline constexpr size_t ConnectDataSize = 31;
 inline constexpr size_t QuerySize = 33;
 }  // namespace mastermsg

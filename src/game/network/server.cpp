@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/network/client.h"
 #include "game/network/game_definitions.h"
+#include "game/network/host_session.h"
 #include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/ship_commands.h"
@@ -98,6 +99,11 @@ bool GServer::Start(bool skirmish)
                                   strnlen(Settings.Multiplay_HostPassword, sizeof Settings.Multiplay_HostPassword))
                           .substr(0, MaxPasswordChars);
     config.SessionName = std::string(Settings.Multiplay_HostName, strnlen(Settings.Multiplay_HostName, 31));
+    // The session's GUID names this host, so that the master server lists it only under its identifier.
+    uint32_t drawn = 0;
+    const platform::net::Guid random = platform::net::NewGuid();
+    std::memcpy(&drawn, random.data(), sizeof drawn);
+    config.Instance = HostSessionInstance(Identifier, drawn);
     if (Net.Host(config, this) != 0) {
         NetReport("Network: cannot host on port %u",
                   unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));

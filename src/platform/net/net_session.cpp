@@ -2,6 +2,7 @@
 
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
+#include "platform/net/room.h"
 #include "platform/net/source_budget.h"
 
 #include <enet/enet.h>
@@ -385,8 +386,8 @@ void Server::Impl::DropBehind(const std::shared_ptr<PeerState>& s)
 bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
 {
     RefreshClocks(now);
-    std::map<uint32_t, int> perAddress;
     std::vector<size_t> waiting;  // the connections that are not players
+    int own = 0;  // of them, the new connect's address's
     bool freePeer = false;
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* p = &Host->peers[i];
@@ -400,43 +401,26 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
         if (IsPlayer(p))
             continue;
         waiting.push_back(i);
-        ++perAddress[p->address.host];
+        own += p->address.host == from.host;
     }
     const bool inBudget = Connects.Take(from.host, now);
     // Past its address's share the address's own oldest goes; past the budget of all, the oldest of
-    // the address that holds the most, and among addresses that hold as many, of the one with the
-    // least left of its budget of new connects: an address that holds few (an honest player's one)
-    // keeps them while others hold more or keep connecting, and a young connection outlives old
-    // ones. A connect past its own address's budget may push out only its own address's.
-    const bool addressFull = perAddress[from.host] >= UnintroducedPerAddress;
+    // the address that holds the most (room.h, with the budget of new connects among addresses that
+    // hold as many): an address that holds few (an honest player's one) keeps them while others hold
+    // more or keep connecting, and a young connection outlives old ones. A connect past its own
+    // address's budget may push out only its own address's.
+    const bool addressFull = own >= UnintroducedPerAddress;
     if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
         return true;
-    const bool ownOnly = addressFull || !inBudget;
-    size_t victim = SIZE_MAX;
-    for (size_t i : waiting) {
-        const ENetPeer& p = Host->peers[i];
-        if (ownOnly && p.address.host != from.host)
-            continue;
-        if (victim == SIZE_MAX) {
-            victim = i;
-            continue;
-        }
-        const uint32_t a = p.address.host, b = Host->peers[victim].address.host;
-        const int mine = perAddress[a], theirs = perAddress[b];
-        if (mine != theirs) {
-            if (mine > theirs)
-                victim = i;
-        } else if (a != b) {
-            const double mineLeft = Connects.Left(a, now), theirsLeft = Connects.Left(b, now);
-            if (mineLeft < theirsLeft || (mineLeft == theirsLeft && Clocks[i].Since < Clocks[victim].Since))
-                victim = i;
-        } else if (Clocks[i].Since < Clocks[victim].Since) {
-            victim = i;
-        }
-    }
-    if (victim == SIZE_MAX)
+    std::vector<RoomHolder> holders;
+    holders.reserve(waiting.size());
+    for (size_t i : waiting)
+        holders.push_back({Host->peers[i].address.host, Clocks[i].Since});
+    const size_t chosen = ConnectionToPushOut(holders, from.host, addressFull || !inBudget,
+                                              [&](uint32_t address) { return Connects.Left(address, now); });
+    if (chosen == SIZE_MAX)
         return false;
-    Evict(&Host->peers[victim]);
+    Evict(&Host->peers[waiting[chosen]]);
     return true;
 }
 
@@ -714,7 +698,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Handler = handler;
     P->Password = config.Password.substr(0, MaxPassword);
     P->Desc.Application = config.Application;
-    P->Desc.Instance = NewGuid();
+    P->Desc.Instance = config.Instance != Guid{} ? config.Instance : NewGuid();
     P->Desc.MaxPlayers = P->MaxPlayers;
     P->Desc.PasswordRequired = !P->Password.empty();
     P->Desc.SessionName = config.SessionName.substr(0, wire::MaxSessionName);

@@ -148,6 +148,7 @@ struct HostConfig {
     uint32_t MaxPlayers = 0;  // the host's own player included; 0 = MaxPeers; at most MaxPlayersHosted
     std::string Password;  // "" = none
     std::string SessionName;
+    Guid Instance{};  // the session's instance GUID; all zero = drawn at random
 };
 
 class Server {

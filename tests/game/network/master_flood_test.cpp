@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -72,7 +73,173 @@ bool AddPeers(Peers& peers, uint16_t port, int network, int count, int perAddres
     return true;
 }
 
+// Addresses that fill the master: each holds up to MaxPerAddress connections, and each connection
+// registers a host of its own once welcomed. Connect starts new connections in the places that are
+// free (those never used, refused, or pushed out by the master), one address after another.
+class MasterFill {
+public:
+    MasterFill(uint16_t port, int network, int addresses)
+    {
+        To = ulvax::test::Loopback("127.0.0.1", port);
+        for (int i = 0; i < addresses; ++i) {
+            Address a;
+            a.Raw = std::make_unique<ulvax::test::RawHost>(::Address(network, 10 + i).c_str(),
+                                                           size_t(MasterServer::MaxPerAddress));
+            if (!a.Raw->Host || !ulvax::test::FetchChallengeToken(a.Raw->Host, To, a.Token))
+                continue;
+            a.Places.resize(a.Raw->Host->peerCount);
+            Addresses.push_back(std::move(a));
+        }
+    }
+    size_t AddressCount() const { return Addresses.size(); }
+    // Starts up to count connections, at most one per address in a call.
+    void Connect(int count)
+    {
+        for (size_t n = 0; n < Addresses.size() && count > 0; ++n) {
+            Address& a = Addresses[Next++ % Addresses.size()];
+            if (std::none_of(a.Places.begin(), a.Places.end(), [](const Place& p) { return p.What == Free; }))
+                continue;
+            ENetPeer* peer = enet_host_connect(a.Raw->Host, &To, platform::net::SessionChannels, a.Token);
+            if (!peer)
+                continue;
+            Place& p = a.Places[size_t(peer - a.Raw->Host->peers)];
+            p = Place{Connecting, "FILL-" + std::to_string(Made++)};
+            --count;
+        }
+    }
+    void Service()
+    {
+        for (Address& a : Addresses) {
+            ENetEvent ev;
+            while (enet_host_service(a.Raw->Host, &ev, 0) > 0) {
+                Place& p = a.Places[size_t(ev.peer - a.Raw->Host->peers)];
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    Send(ev.peer, platform::net::ControlChannel, ulvax::test::MasterHello(p.Identifier));
+                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    uint32_t code = 0;
+                    platform::net::PlayerId id = 0;
+                    if (ev.channelID == platform::net::ControlChannel && p.What == Connecting &&
+                        platform::net::wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, code, id)) {
+                        p.What = code == 0 ? Held : Refused;
+                        if (code == 0)
+                            Send(ev.peer, 0, ulvax::test::MasterRegistration(ulvax::test::MasterRow(p.Identifier)));
+                    }
+                    enet_packet_destroy(ev.packet);
+                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    PushedOut += p.What == Held;
+                    p.What = Free;
+                }
+            }
+        }
+    }
+    int Count(int what) const
+    {
+        int n = 0;
+        for (const Address& a : Addresses)
+            n += int(std::count_if(a.Places.begin(), a.Places.end(), [&](const Place& p) { return p.What == what; }));
+        return n;
+    }
+    enum { Free, Connecting, Held, Refused };
+    int PushedOut = 0;  // welcomed connections the master let go since
+
+private:
+    struct Place {
+        int What = Free;
+        std::string Identifier;
+    };
+    struct Address {
+        std::unique_ptr<ulvax::test::RawHost> Raw;
+        uint32_t Token = 0;
+        std::vector<Place> Places;  // by peer
+    };
+    static void Send(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& m)
+    {
+        enet_peer_send(peer, channel, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+    ENetAddress To{};
+    std::vector<Address> Addresses;
+    size_t Next = 0;
+    int Made = 0;
+};
+
+// Starts connections of the fill in rounds of a few (the session's room for connections that are
+// not players yet is 32), each serviced until every connection has its answer, until the fill has
+// tried every place once; the peers are serviced throughout.
+bool FillOnce(MasterFill& fill, Peers& peers, int places)
+{
+    for (int started = 0; started < places; started += 24) {
+        fill.Connect(std::min(24, places - started));
+        if (!ServiceUntil(peers, [&] {
+                fill.Service();
+                return fill.Count(MasterFill::Connecting) == 0;
+            }))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// 140 addresses fill the master with 16 connections each, every one a registered host: an honest
+// host and an honest browser from addresses of their own still get in (each pushes out the oldest
+// connection of an address that holds the most), the host is listed and the browser gets the list;
+// while the flood goes on making connections in place of those it lost, neither is pushed out.
+TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
+{
+    MasterServer master;
+    ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
+    MasterFill fill(master.Port(), 90, 140);
+    ASSERT_EQ(fill.AddressCount(), 140u);
+    Peers none;
+    ASSERT_TRUE(FillOnce(fill, none, 140 * MasterServer::MaxPerAddress));
+    EXPECT_EQ(fill.Count(MasterFill::Held), int(MasterServer::MaxConnections));
+    ASSERT_TRUE(ServiceUntil(none, [&] {
+        fill.Service();
+        return master.HostCount() == MasterServer::MaxConnections;
+    })) << master.HostCount();
+
+    Peers honest;
+    honest.push_back(std::make_unique<MasterPeer>("127.0.0.1", master.Port(), "HONEST-BROWSER"));
+    honest.push_back(std::make_unique<MasterPeer>("127.0.0.2", master.Port(), "HONEST-HOST"));
+    MasterPeer &browser = *honest[0], &host = *honest[1];
+    ASSERT_TRUE(ServiceUntil(honest, [&] {
+        fill.Service();
+        return browser.Welcome != -1 && host.Welcome != -1;
+    }));
+    ASSERT_EQ(browser.Welcome, 0);
+    ASSERT_EQ(host.Welcome, 0);
+    host.Register("HONEST-HOST");
+    host.Query(ListedIdentifier("HONEST-HOST"));  // answered once the registration is in
+    ASSERT_TRUE(ServiceUntil(honest, [&] {
+        fill.Service();
+        return host.ListEnd;
+    }));
+    ASSERT_EQ(host.Rows.size(), 1u);
+    EXPECT_STREQ(host.Rows[0].HostText, "127.0.0.2");
+    browser.Query();
+    ASSERT_TRUE(ServiceUntil(honest, [&] {
+        fill.Service();
+        return browser.ListEnd;
+    }));
+    EXPECT_GE(browser.Listed, int(MasterServer::MaxConnections) - 2);
+    EXPECT_TRUE(std::any_of(browser.Rows.begin(), browser.Rows.end(),
+                            [](const HostInfo& r) { return r.Identifier == ListedIdentifier("HONEST-HOST"); }));
+
+    // The flood makes new connections in place of those it lost, each pushing out another of its own.
+    const int pushedBefore = fill.PushedOut;
+    ASSERT_TRUE(FillOnce(fill, honest, 10 * 24));
+    EXPECT_GT(fill.PushedOut, pushedBefore);
+    EXPECT_FALSE(browser.Gone);
+    EXPECT_FALSE(host.Gone);
+    host.Rows.clear();
+    const int ends = host.ListEnds;
+    host.Query(ListedIdentifier("HONEST-HOST"));
+    ASSERT_TRUE(ServiceUntil(honest, [&] {
+        fill.Service();
+        return host.ListEnds > ends;
+    }));
+    EXPECT_EQ(host.Rows.size(), 1u);
+}
 
 // Thirty addresses keep making connections that never say hello: a host still joins within 2 s.
 TEST(MasterLoad, AHostJoinsBesideSilentConnectionsFromThirtyAddresses)

@@ -32,6 +32,26 @@ inline HostInfo MasterRow(const std::string& identifier)
     return info;
 }
 
+// The session hello of a connection to the master under the identifier.
+inline std::vector<uint8_t> MasterHello(const std::string& identifier)
+{
+    uint8_t data[mastermsg::ConnectDataSize] = {0x37};
+    std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
+    NetScramble(data, sizeof data);
+    platform::net::wire::Hello h;
+    h.Application = MasterApplication;
+    h.ConnectData.assign(data, data + sizeof data);
+    return platform::net::wire::WriteHello(h);
+}
+
+// A registration (1000) of the host description.
+inline std::vector<uint8_t> MasterRegistration(const HostInfo& info)
+{
+    std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
+    WriteHostInfo(info, m, 0x21);
+    return m;
+}
+
 struct MasterPeer {
     RawHost Raw;
     ENetPeer* Peer = nullptr;
@@ -42,7 +62,11 @@ struct MasterPeer {
     bool ListEnd = false;
     bool Gone = false;  // the master let the connection go
     std::vector<HostInfo> Rows;  // the rows received, read as the game reads them
-    std::vector<std::array<uint8_t, 16>> HostsGone;  // the instances of the 2020s received
+    struct HostGone {
+        std::array<uint8_t, 16> Instance;
+        std::string Identifier;  // the listed identifier
+    };
+    std::vector<HostGone> HostsGone;  // the 2020s received
 
     MasterPeer(const char* address, uint16_t port, const std::string& identifier) : Raw(address, 1)
     {
@@ -50,13 +74,7 @@ struct MasterPeer {
         uint32_t token = 0;
         if (!Raw.Host || !FetchChallengeToken(Raw.Host, to, token))
             return;
-        uint8_t data[mastermsg::ConnectDataSize] = {0x37};
-        std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
-        NetScramble(data, sizeof data);
-        platform::net::wire::Hello h;
-        h.Application = MasterApplication;
-        h.ConnectData.assign(data, data + sizeof data);
-        Hello = platform::net::wire::WriteHello(h);
+        Hello = MasterHello(identifier);
         Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
     }
     void Service()
@@ -89,22 +107,19 @@ struct MasterPeer {
         } else if (type == mastermsg::ListEnd) {
             ListEnd = true;
             ++ListEnds;
-        } else if (type == mastermsg::HostGone && n == 18) {
-            std::array<uint8_t, 16> instance;
-            std::memcpy(instance.data(), d + 2, 16);
-            HostsGone.push_back(instance);
+        } else if (type == mastermsg::HostGone && n == mastermsg::HostGoneSize) {
+            HostGone gone;
+            std::memcpy(gone.Instance.data(), d + 2, 16);
+            gone.Identifier.assign(reinterpret_cast<const char*>(d + 18),
+                                   strnlen(reinterpret_cast<const char*>(d + 18), 30));
+            HostsGone.push_back(gone);
         }
     }
     void Send(const std::vector<uint8_t>& m)
     {
         enet_peer_send(Peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
     }
-    void Register(const HostInfo& info)
-    {
-        std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
-        WriteHostInfo(info, m, 0x21);
-        Send(m);
-    }
+    void Register(const HostInfo& info) { Send(MasterRegistration(info)); }
     void Register(const std::string& identifier) { Register(MasterRow(identifier)); }
     // Asks for every host (an empty identifier) or for one listed identifier.
     void Query(const std::string& identifier = "")
@@ -125,10 +140,11 @@ struct MasterPeer {
         }
     }
     void StopListening() { Send({uint8_t(mastermsg::Stop), uint8_t(mastermsg::Stop >> 8)}); }
-    bool HeardGone(const std::array<uint8_t, 16>& instance) const
+    // True when a "host gone" named the session (and the listed identifier, when one is given).
+    bool HeardGone(const std::array<uint8_t, 16>& instance, const std::string& listedAs = "") const
     {
         for (const auto& g : HostsGone)
-            if (g == instance)
+            if (g.Instance == instance && (listedAs.empty() || g.Identifier == listedAs))
                 return true;
         return false;
     }

@@ -2,8 +2,11 @@
 // browsing client lists it (all servers, or only its favourites), and hears when it goes away. Copies
 // that register another host's identity from other addresses, and texts with control characters.
 #include <cstring>
+#include <optional>
+#include <set>
 #include <thread>
 
+#include "game/network/host_session.h"
 #include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "master_peer.h"
@@ -271,6 +274,186 @@ TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
     // The server itself leaves: now its session is gone.
     real.reset();
     EXPECT_TRUE(Serve(*listener, {browser.get()}, [&] { return listener->HeardGone(published.Instance); }));
+}
+
+// A copy of a listed server's session GUID, registered under the copy's own identifier from another
+// address, through the server's reconnect (the master lets its connection go, as after a stall) and
+// through a restart of the master at which the copy registers first: the copy is never listed, the
+// server is listed again at once under its own identifier, and the copy's leaving takes nothing
+// from a browser.
+TEST_F(Master, ACopyOfAHostsSessionIsNeverListedThroughItsReconnectOrAMasterRestart)
+{
+    auto real = Hosting("HOST-REAL");
+    ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
+    const HostInfo published = real->Published;
+    const std::string listedReal = ListedIdentifier("HOST-REAL");
+    EXPECT_TRUE(HostSessionNames(published.Instance, "HOST-REAL"));
+
+    auto browser = NewClient("ID-BROWSER");
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    auto realRow = [&]() -> std::optional<HostEntry> {
+        for (const HostEntry& e : browser->Hosts())
+            if (e.Info.Identifier == listedReal && e.Info.Instance == published.Instance)
+                return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return realRow().has_value(); }));
+    auto listener = Raw("127.0.0.150", "ID-LISTENER", {real.get(), browser.get()});
+    ASSERT_TRUE(Requery(*listener, {real.get(), browser.get()}));
+
+    HostInfo copy = ulvax::test::MasterRow("COPY-S");
+    copy.Instance = published.Instance;
+    copy.Port = published.Port;
+    std::strcpy(copy.HostName, published.HostName);
+    // Only the server is listed, at its own address.
+    auto onlyTheServer = [&](MasterPeer& p) {
+        EXPECT_TRUE(Requery(p, {real.get(), browser.get()}));
+        ASSERT_EQ(p.Rows.size(), 1u);
+        EXPECT_EQ(p.Rows[0].Identifier, listedReal);
+        EXPECT_STREQ(p.Rows[0].HostText, "127.0.0.1");
+    };
+    auto copier = Raw("127.0.0.121", "COPY-S", {real.get(), browser.get()});
+    copier->Register(copy);
+    onlyTheServer(*copier);
+
+    // The server's connection goes (the master lets it go, as one that stopped registering, while
+    // the copy registered again since): the copy is not listed, also when it registers again.
+    Later += 150;
+    copier->Register(copy);
+    onlyTheServer(*copier);
+    Later += 40;
+    Directory.Tick();
+    ASSERT_TRUE(Serve(*listener, {real.get(), browser.get()},
+                      [&] { return listener->HeardGone(published.Instance, listedReal); }));
+    copier->Register(copy);
+    ASSERT_TRUE(Requery(*copier, {real.get(), browser.get()}));
+    EXPECT_TRUE(copier->Rows.empty());
+    EXPECT_EQ(Directory.HostCount(), 0u);
+    // The server connects again: listed as soon as it registers.
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return Directory.HostCount() == 1; }));
+    onlyTheServer(*copier);
+
+    // The browser, asked again, shows the server; the copy leaves and the row stays.
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, false));
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return realRow().has_value(); }));
+    const size_t heard = listener->HostsGone.size();
+    copier->Leave();
+    ASSERT_TRUE(Requery(*listener, {real.get(), browser.get()}));
+    EXPECT_EQ(listener->HostsGone.size(), heard);
+    Frames({real.get(), browser.get()}, 25);
+    EXPECT_TRUE(realRow().has_value());
+
+    // The master restarts and the copy registers there before the server is back.
+    const uint16_t port = Directory.Port();
+    Directory.Stop();
+    MasterServer restarted;
+    restarted.Now = Directory.Now;
+    ASSERT_TRUE(restarted.Start("127.0.0.1", port));
+    auto first = std::make_unique<MasterPeer>("127.0.0.121", port, "COPY-S");
+    ASSERT_TRUE(Serve(*first, {real.get(), browser.get()}, [&] { return first->Welcome == 0; }));
+    first->Register(copy);
+    ASSERT_TRUE(Requery(*first, {real.get(), browser.get()}));
+    EXPECT_TRUE(first->Rows.empty());
+    EXPECT_EQ(restarted.HostCount(), 0u);
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] {
+        first->Service();
+        return restarted.HostCount() == 1;
+    }));
+    onlyTheServer(*first);
+}
+
+// Sessions whose GUID was drawn at random (a host that does not make its GUID name itself): the
+// identity that listed one keeps it after its connection goes. A copy registering it under another
+// identifier, while the host is listed and after it left, is refused; the host coming back on a new
+// connection is listed at once; the copy's leaving sends no "host gone".
+TEST_F(Master, ARandomSessionStaysItsHostsAfterItsConnectionGoes)
+{
+    auto listener = Raw("127.0.0.150", "ID-LISTENER");
+    ASSERT_TRUE(Requery(*listener, {}));
+    const HostInfo row = ulvax::test::MasterRow("HOST-L");
+    ASSERT_FALSE(HasHostSessionForm(row.Instance));
+    auto host = Raw("127.0.0.130", "HOST-L");
+    host->Register(row);
+    ASSERT_TRUE(Serve(*host, {}, [&] { return Directory.HostCount() == 1; }));
+
+    HostInfo copy = ulvax::test::MasterRow("COPY-L");
+    copy.Instance = row.Instance;
+    auto copier = Raw("127.0.0.131", "COPY-L");
+    copier->Register(copy);
+    ASSERT_TRUE(Requery(*copier, {}));
+    ASSERT_EQ(copier->Rows.size(), 1u);
+    EXPECT_EQ(copier->Rows[0].Identifier, ListedIdentifier("HOST-L"));
+
+    host->Leave();
+    ASSERT_TRUE(Serve(*listener, {}, [&] { return listener->HeardGone(row.Instance, ListedIdentifier("HOST-L")); }));
+    copier->Register(copy);
+    ASSERT_TRUE(Requery(*copier, {}));
+    EXPECT_TRUE(copier->Rows.empty());
+
+    auto back = Raw("127.0.0.132", "HOST-L");
+    back->Register(row);
+    ASSERT_TRUE(Requery(*back, {}));
+    ASSERT_EQ(back->Rows.size(), 1u);
+    EXPECT_EQ(back->Rows[0].Identifier, ListedIdentifier("HOST-L"));
+    EXPECT_STREQ(back->Rows[0].HostText, "127.0.0.132");
+
+    copier->Leave();
+    ASSERT_TRUE(Requery(*listener, {}));
+    EXPECT_EQ(listener->HostsGone.size(), 1u);
+    EXPECT_EQ(listener->Rows.size(), 1u);
+}
+
+// "Host gone" drops the browser's row of that listed identifier and session only: the leaving of a
+// host that shares a session GUID with another row takes only its own. An earlier master's message
+// (the GUID alone) drops the row of that session; one of another size, or without an identifier,
+// drops nothing; a favourite's row stays, unreachable.
+TEST_F(Master, AHostGoneDropsOnlyTheRowOfItsIdentifierAndSession)
+{
+    auto browser = NewClient("ID-BROWSER");
+    browser->LastSources = BrowseInternet;
+    auto row = [](const char* identifier, uint8_t session) {
+        HostInfo h = ulvax::test::MasterRow(identifier);
+        SetField(h.Identifier, ListedIdentifier(identifier).c_str());
+        h.Instance.fill(session);
+        h.Port = 9;
+        return h;
+    };
+    for (const HostInfo& h : {row("HOST-REAL", 1), row("HOST-COPY", 1), row("HOST-OTHER", 2)})
+        browser->AddHost(1, h, NeverTime);
+    ASSERT_EQ(browser->HostCount(), 3u);
+    auto rows = [&] {
+        std::set<std::string> ids;
+        for (const HostEntry& e : browser->Hosts())
+            ids.insert(e.Info.Identifier);
+        return ids;
+    };
+    GMasterClient master;
+    auto gone = [&](const std::string& identifier, uint8_t session, size_t size) {
+        std::vector<uint8_t> m(size, 0);
+        m[0] = uint8_t(mastermsg::HostGone);
+        m[1] = uint8_t(mastermsg::HostGone >> 8);
+        std::fill(m.begin() + 2, m.begin() + std::min<size_t>(18, size), session);
+        if (size > 18)
+            std::memcpy(m.data() + 18, identifier.data(), std::min(identifier.size(), size - 18));
+        master.OnAppMessage(m.data(), m.size());
+    };
+    const std::string real = ListedIdentifier("HOST-REAL"), other = ListedIdentifier("HOST-OTHER");
+
+    gone(ListedIdentifier("HOST-COPY"), 1, mastermsg::HostGoneSize);
+    EXPECT_EQ(rows(), (std::set<std::string>{real, other}));
+    gone(other, 1, mastermsg::HostGoneSize);  // not its session
+    gone("", 2, mastermsg::HostGoneSize);  // no identifier
+    gone(other, 2, mastermsg::HostGoneSize - 1);
+    gone(other, 2, mastermsg::HostGoneSize + 1);
+    gone(std::string(30, 'A'), 2, mastermsg::HostGoneSize);  // not ended inside its field
+    EXPECT_EQ(rows(), (std::set<std::string>{real, other}));
+    gone("", 2, mastermsg::HostGoneSessionOnlySize);
+    EXPECT_EQ(rows(), (std::set<std::string>{real}));
+
+    browser->LastSources = BrowseFavourites;
+    gone(real, 1, mastermsg::HostGoneSize);
+    ASSERT_EQ(browser->HostCount(), 1u);
+    EXPECT_EQ(browser->Hosts()[0].Reachable, 0);
 }
 
 // A host that comes back from another connection while its earlier one is still listed (a restart
