@@ -36,6 +36,8 @@ constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
 // second, and once more per listed host to measure its round trip).
 constexpr double QueryAnswersPerSecond = 4.0;
 constexpr double QueryAnswerBurst = 12.0;
+// Enumeration answers to all the sources the budget does not hold, together (see source_budget.h).
+constexpr double QueryStrangersPerSecond = 2048.0;
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
@@ -175,8 +177,8 @@ struct Server::Impl {
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
     // What strangers may ask, by source address (network thread).
-    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst};
-    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst};
+    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
+    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
     SourceBudget Connects{ConnectsPerSecond, ConnectBurst};
     // Bytes queued for each peer of the table, by index: counted when a packet is queued, given back
     // when the transport frees it (sent, or acknowledged when guaranteed). Sized with the table.

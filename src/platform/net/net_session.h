@@ -58,6 +58,9 @@ inline constexpr double ConnectBurst = 16.0;
 // asks once, and again every 250 ms while no answer comes).
 inline constexpr double ChallengesPerSecond = 8.0;
 inline constexpr double ChallengeBurst = 32.0;
+// Challenge tokens to all the addresses the server does not know of late, together (addresses by the
+// thousand, forged or forgotten, get that many a second in all; see source_budget.h).
+inline constexpr double ChallengeStrangersPerSecond = 8192.0;
 // What the server may hold queued for one peer (sent and not yet acknowledged, or not yet sent): a
 // plain send past it is dropped, and a peer whose guaranteed sends would pass it cannot keep up and
 // is dropped (a guaranteed message it never gets would leave it in a state of its own).

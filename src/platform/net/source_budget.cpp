@@ -1,32 +1,59 @@
 #include "platform/net/source_budget.h"
 
 #include <algorithm>
-#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace platform::net {
 
-double SourceBudget::Refilled(const Bucket& b, Clock::time_point now) const
+double SourceBudget::Refilled(const Bucket& b, Clock::time_point now, double perSecond, double burst)
 {
     const double seconds = std::max(0.0, std::chrono::duration<double>(now - b.Stamp).count());
-    return std::min(Burst, b.Tokens + seconds * PerSecond);
+    return std::min(burst, b.Tokens + seconds * perSecond);
+}
+
+void SourceBudget::MakeRoom(Clock::time_point now)
+{
+    std::vector<std::pair<double, uint32_t>> left;  // what each source has left, for the sources kept so far
+    left.reserve(Sources.size());
+    for (auto s = Sources.begin(); s != Sources.end();) {
+        const double l = Refilled(s->second, now);
+        if (l >= Burst) {
+            s = Sources.erase(s);
+        } else {
+            left.emplace_back(l, s->first);
+            ++s;
+        }
+    }
+    const size_t keep = MaxSources - FreedShare;
+    if (left.size() <= keep)
+        return;
+    // The sources with the most left go: those that spent the least.
+    std::nth_element(left.begin(), left.begin() + long(keep), left.end());
+    for (auto it = left.begin() + long(keep); it != left.end(); ++it)
+        Sources.erase(it->second);
 }
 
 bool SourceBudget::Take(uint32_t source, Clock::time_point now)
 {
     auto it = Sources.find(source);
     if (it == Sources.end()) {
+        if (StrangersPerSecond > 0.0) {
+            if (Strangers.Stamp == Clock::time_point{})
+                Strangers.Stamp = now;
+            Strangers.Tokens = Refilled(Strangers, now, StrangersPerSecond, StrangersPerSecond);
+            Strangers.Stamp = std::max(Strangers.Stamp, now);
+            if (Strangers.Tokens < 1.0 || Burst < 1.0)
+                return false;
+            Strangers.Tokens -= 1.0;
+        }
         if (Sources.size() >= MaxSources)
-            for (auto s = Sources.begin(); s != Sources.end();)
-                s = Refilled(s->second, now) >= Burst ? Sources.erase(s) : std::next(s);
-        // Still that full (sources by the thousand at once, forged ones among them): a fresh start
-        // for all rather than none for a new one.
-        if (Sources.size() >= MaxSources)
-            Sources.clear();
+            MakeRoom(now);
         it = Sources.emplace(source, Bucket{Burst, now}).first;
     }
     Bucket& b = it->second;
     b.Tokens = Refilled(b, now);
-    b.Stamp = now;
+    b.Stamp = std::max(b.Stamp, now);
     if (b.Tokens < 1.0)
         return false;
     b.Tokens -= 1.0;
