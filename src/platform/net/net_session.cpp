@@ -2,6 +2,7 @@
 
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
+#include "platform/net/room_making.h"
 #include "platform/net/source_budget.h"
 
 #include <enet/enet.h>
@@ -179,7 +180,9 @@ struct Server::Impl {
     // What strangers may ask, by source address (network thread).
     SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
     SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
-    SourceBudget Connects{ConnectsPerSecond, ConnectBurst};
+    RoomMaking Room;  // for new connects among the connections that are not players
+    std::vector<WaitingConnection> Waiting;  // those connections at a connect, and their places in
+    std::vector<size_t> WaitingPeers;  // the table (kept for their room)
     // Bytes queued for each peer of the table, by index: counted when a packet is queued, given back
     // when the transport frees it (sent, or acknowledged when guaranteed). Sized with the table.
     std::vector<size_t> Queued;
@@ -387,8 +390,10 @@ void Server::Impl::DropBehind(const std::shared_ptr<PeerState>& s)
 bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
 {
     RefreshClocks(now);
-    std::map<uint32_t, int> perAddress;
-    std::vector<size_t> waiting;  // the connections that are not players
+    std::vector<WaitingConnection>& waiting = Waiting;
+    std::vector<size_t>& peerOf = WaitingPeers;
+    waiting.clear();
+    peerOf.clear();
     bool freePeer = false;
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* p = &Host->peers[i];
@@ -401,45 +406,13 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
             return true;
         if (IsPlayer(p))
             continue;
-        waiting.push_back(i);
-        ++perAddress[p->address.host];
+        waiting.push_back({p->address.host, Clocks[i].Since});
+        peerOf.push_back(i);
     }
-    const bool inBudget = Connects.Take(from.host, now);
-    // Past its address's share the address's own oldest goes; past the budget of all, the oldest of
-    // the address that holds the most, and among addresses that hold as many, of the one with the
-    // least left of its budget of new connects: an address that holds few (an honest player's one)
-    // keeps them while others hold more or keep connecting, and a young connection outlives old
-    // ones. A connect past its own address's budget may push out only its own address's.
-    const bool addressFull = perAddress[from.host] >= UnintroducedPerAddress;
-    if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
-        return true;
-    const bool ownOnly = addressFull || !inBudget;
-    size_t victim = SIZE_MAX;
-    for (size_t i : waiting) {
-        const ENetPeer& p = Host->peers[i];
-        if (ownOnly && p.address.host != from.host)
-            continue;
-        if (victim == SIZE_MAX) {
-            victim = i;
-            continue;
-        }
-        const uint32_t a = p.address.host, b = Host->peers[victim].address.host;
-        const int mine = perAddress[a], theirs = perAddress[b];
-        if (mine != theirs) {
-            if (mine > theirs)
-                victim = i;
-        } else if (a != b) {
-            const double mineLeft = Connects.Left(a, now), theirsLeft = Connects.Left(b, now);
-            if (mineLeft < theirsLeft || (mineLeft == theirsLeft && Clocks[i].Since < Clocks[victim].Since))
-                victim = i;
-        } else if (Clocks[i].Since < Clocks[victim].Since) {
-            victim = i;
-        }
-    }
-    if (victim == SIZE_MAX)
-        return false;
-    Evict(&Host->peers[victim]);
-    return true;
+    const RoomMaking::Decision room = Room.Connect(from.host, waiting, freePeer, now);
+    if (room.Evict != RoomMaking::NoEviction)
+        Evict(&Host->peers[peerOf[room.Evict]]);
+    return room.Admit;
 }
 
 void Server::Impl::Collect(std::vector<Event>& events)

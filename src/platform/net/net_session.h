@@ -44,9 +44,9 @@ inline constexpr uint32_t MaxPlayersHosted = 4000;  // the most a host may set (
 // Connections that are not players yet: at most UnintroducedPeers in all and UnintroducedPerAddress
 // from one address. A new connect past either budget takes the place of the oldest such connection of
 // its own address, or else of the address that holds the most (among those, of the address that
-// made the most new connects of late: an address with one waiting connection keeps it while others
-// keep connecting); a connected peer that says no hello within 10 s is closed, a handshake that is
-// not finished within 3 s reset.
+// made the most new connects of late, counted for any number of addresses: an address with one
+// waiting connection keeps it while others keep connecting; see room_making.h); a connected peer
+// that says no hello within 10 s is closed, a handshake that is not finished within 3 s reset.
 inline constexpr int UnintroducedPeers = 32;
 inline constexpr int UnintroducedPerAddress = 8;
 // New connects of one address (each with the token of its source): ConnectBurst, then

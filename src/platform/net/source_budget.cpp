@@ -1,8 +1,13 @@
 #include "platform/net/source_budget.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
+
+#include "platform/net/net_challenge.h"
 
 namespace platform::net {
 
@@ -64,6 +69,70 @@ double SourceBudget::Left(uint32_t source, Clock::time_point now) const
 {
     const auto it = Sources.find(source);
     return it == Sources.end() ? Burst : Refilled(it->second, now);
+}
+
+SourceCounts::SourceCounts(Clock::duration generation, const std::array<uint64_t, 2>& key)
+    : Generation(generation), Key(key), Counters(Rows * Width)
+{ }
+
+SourceCounts::SourceCounts(Clock::duration generation) : SourceCounts(generation, {})
+{
+    std::random_device random;
+    for (uint64_t& k : Key)
+        k = (uint64_t(random()) << 32) ^ random();
+}
+
+std::array<size_t, SourceCounts::Rows> SourceCounts::Cells(uint32_t source) const
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &source, sizeof bytes);
+    const uint64_t hash = SipHash24(Key, bytes, sizeof bytes);
+    std::array<size_t, Rows> cells{};
+    for (size_t r = 0; r < Rows; ++r)
+        cells[r] = r * Width + size_t(hash >> (16 * r) & (Width - 1));
+    return cells;
+}
+
+void SourceCounts::Age(Clock::time_point now)
+{
+    if (Began == Clock::time_point{})
+        Began = now;
+    if (now - Began < Generation)
+        return;
+    const bool lastCounts = now - Began < 2 * Generation;
+    for (Cell& c : Counters)
+        c = Cell{0, lastCounts ? c.Current : uint16_t(0)};
+    Began = now;
+}
+
+void SourceCounts::Add(uint32_t source, Clock::time_point now)
+{
+    Age(now);
+    for (size_t cell : Cells(source))
+        if (Counters[cell].Current < std::numeric_limits<uint16_t>::max())
+            ++Counters[cell].Current;
+}
+
+uint64_t SourceCounts::Period(Clock::time_point now) const
+{
+    const uint64_t phase =
+        Began == Clock::time_point{} ? 3 : uint64_t(std::min<int64_t>((now - Began) / Generation, 2));
+    return uint64_t(Began.time_since_epoch().count()) * 4 + phase;
+}
+
+uint32_t SourceCounts::Count(uint32_t source, Clock::time_point now) const
+{
+    // What Age would do by now: a generation over no longer counts as the current one, one over
+    // twice not at all.
+    if (Began == Clock::time_point{} || now - Began >= 2 * Generation)
+        return 0;
+    const bool currentOver = now - Began >= Generation;
+    uint32_t least = std::numeric_limits<uint32_t>::max();
+    for (size_t cell : Cells(source)) {
+        const Cell& c = Counters[cell];
+        least = std::min<uint32_t>(least, currentOver ? c.Current : uint32_t(c.Current) + c.Last);
+    }
+    return least;
 }
 
 }  // namespace platform::net

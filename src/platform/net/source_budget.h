@@ -14,10 +14,12 @@
 // draws on one bucket shared by all strangers (strangersPerSecond, as much again for a burst; none
 // when 0): sources by the thousand that each ask once, or that the table keeps forgetting, get that
 // much in all, whatever their number.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace platform::net {
 
@@ -54,6 +56,41 @@ private:
     double PerSecond, Burst, StrangersPerSecond;
     Bucket Strangers;  // stamped at the first stranger
     std::map<uint32_t, Bucket> Sources;
+};
+
+// How many times each source did something of late, for any number of sources in bounded room: a
+// count-min sketch. Each source is counted in one counter of each of Rows rows, chosen by a keyed
+// hash (a sender cannot choose whom it collides with); its count is the least of its counters, never
+// below the truth and above it only where every row collides. Counts are of the current generation
+// and the one before (each Generation long): a source's count is what it did in the last one to two
+// generations. Where a budget's bucket reads full again after a few calm seconds, this still tells
+// an address that keeps coming at its rate from one that came once.
+class SourceCounts {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr size_t Rows = 4;
+    static constexpr size_t Width = size_t(1) << 16;  // 16 bits of the hash for each row
+
+    explicit SourceCounts(Clock::duration generation);  // a random key
+    SourceCounts(Clock::duration generation, const std::array<uint64_t, 2>& key);
+    void Add(uint32_t source, Clock::time_point now);
+    uint32_t Count(uint32_t source, Clock::time_point now) const;
+    // Changes whenever a count may have changed other than by Add (a generation ended): a count
+    // read at the same period is still right for a source not added to since.
+    uint64_t Period(Clock::time_point now) const;
+
+private:
+    struct Cell {
+        uint16_t Current = 0, Last = 0;  // saturating
+    };
+    std::array<size_t, Rows> Cells(uint32_t source) const;
+    // Starts a new generation when the current one is over (both are cleared after a long calm).
+    void Age(Clock::time_point now);
+
+    Clock::duration Generation;
+    std::array<uint64_t, 2> Key{};
+    std::vector<Cell> Counters;  // Rows x Width
+    Clock::time_point Began{};
 };
 
 }  // namespace platform::net

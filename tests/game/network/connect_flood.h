@@ -2,14 +2,19 @@
 // A flood of transport connects towards a server on this machine, from many loopback addresses.
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "platform/net/net_wire.h"
+#include "support/loopback_sources.h"
 #include "support/raw_challenge.h"
 
 namespace ulvax::test {
@@ -108,6 +113,65 @@ private:
     };
     ENetAddress To{};
     std::vector<Source> Sources;
+    std::mt19937 Rng;
+    size_t Sent = 0;
+    std::chrono::steady_clock::time_point Begin{};
+};
+
+// Connects that carry valid tokens from thousands of addresses (127.block.0.0/16, through one socket
+// that names each datagram's source): each address asks for its token once, then the addresses send
+// ENet connect commands with fresh connection IDs in turn, never finishing a handshake.
+class ManyAddressTokenFlood {
+public:
+    ManyAddressTokenFlood(uint16_t port, uint8_t block, uint32_t addresses) : Port(port), Rng(5309)
+    {
+        if (!Sources.Ok())
+            return;
+        // Asked in rounds of a few hundred (the server's socket holds no more at once), again for the
+        // addresses whose answer did not come.
+        std::vector<uint32_t> tokens(addresses);
+        std::set<uint32_t> missing;
+        for (uint32_t n = 0; n < addresses; ++n)
+            missing.insert(n);
+        for (int round = 0; round < 20 && !missing.empty(); ++round) {
+            const std::vector<uint32_t> asking(missing.begin(), missing.end());
+            for (size_t i = 0; i < asking.size(); i += 200) {
+                for (size_t j = i; j < std::min(asking.size(), i + 200); ++j)
+                    Sources.Send(LoopbackSources::Address(block, asking[j]), Port,
+                                 platform::net::wire::WriteChallengeRequest(asking[j]));
+                std::vector<uint8_t> answer;
+                uint32_t to = 0, nonce = 0, token = 0;
+                while (Sources.Receive(answer, to, 20))
+                    if (platform::net::wire::ReadChallengeAnswer(answer.data(), answer.size(), nonce, token) &&
+                        nonce < addresses && to == LoopbackSources::Address(block, nonce) && missing.erase(nonce))
+                        tokens[nonce] = token;
+            }
+        }
+        for (uint32_t n = 0; n < addresses; ++n)
+            if (!missing.count(n))
+                Tokened.push_back({LoopbackSources::Address(block, n), tokens[n]});
+    }
+    size_t Addresses() const { return Tokened.size(); }
+    size_t Count() const { return Sent; }
+    // Sends what is due at the rate per second since the first call.
+    void Keep(double perSecond)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (Begin == std::chrono::steady_clock::time_point{})
+            Begin = now;
+        const double seconds = std::chrono::duration<double>(now - Begin).count();
+        while (Sent < size_t(seconds * perSecond) && !Tokened.empty()) {
+            const auto& [from, token] = Tokened[Sent % Tokened.size()];
+            Sources.Send(from, Port, ConnectDatagram(token, uint32_t(Rng()), uint16_t(Sent)));
+            ++Sent;
+        }
+        Sources.Drain();  // the server's answers to the connects
+    }
+
+private:
+    LoopbackSources Sources;
+    uint16_t Port;
+    std::vector<std::pair<uint32_t, uint32_t>> Tokened;  // address, its token
     std::mt19937 Rng;
     size_t Sent = 0;
     std::chrono::steady_clock::time_point Begin{};

@@ -6,19 +6,17 @@
 #include <chrono>
 #include <cstdint>
 
+#include "budget_clock.h"
 #include "platform/net/net_session.h"
 #include "platform/net/source_budget.h"
 
 using platform::net::SourceBudget;
 
+using net_test::At;
+
 namespace {
 
-const SourceBudget::Clock::time_point T0 = SourceBudget::Clock::time_point{} + std::chrono::hours(1);
-
-SourceBudget::Clock::time_point At(double seconds)
-{
-    return T0 + std::chrono::duration_cast<SourceBudget::Clock::duration>(std::chrono::duration<double>(seconds));
-}
+const SourceBudget::Clock::time_point T0 = At(0.0);
 
 }  // namespace
 
