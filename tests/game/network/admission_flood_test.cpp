@@ -21,11 +21,13 @@
 #include "master_server.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
+#include "raw_player.h"
 #include "support/delay_relay.h"
 #include "support/raw_challenge.h"
 
 using ulvax::test::Loopback;
 using ulvax::test::RawHost;
+using ulvax::test::RawPlayer;
 
 namespace {
 
@@ -62,53 +64,6 @@ int OccupiedSlots(const GServer& s)
         n += slot.State != SlotFree && slot.PlayerId != s.Own.PlayerId;
     return n;
 }
-
-// A player of the test's own making on a loopback address: it fetches its token, connects and says
-// hello under the identifier; Welcome is the server's answer (-1 before it came), Gone its end.
-struct RawPlayer {
-    RawHost Raw;
-    ENetPeer* Peer = nullptr;
-    std::vector<uint8_t> Hello;
-    int Welcome = -1;
-    bool Gone = false;
-
-    RawPlayer(const char* from, uint16_t port, const std::string& identifier) : Raw(from, 1)
-    {
-        const ENetAddress to = Loopback("127.0.0.1", port);
-        uint32_t token = 0;
-        if (!Raw.Host || !ulvax::test::FetchChallengeToken(Raw.Host, to, token))
-            return;
-        const auto data = EncodeConnectData(identifier, "");
-        platform::net::wire::Hello h;
-        h.Application = GameApplication;
-        h.ConnectData.assign(data.begin(), data.end());
-        Hello = platform::net::wire::WriteHello(h);
-        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
-    }
-    void Service()
-    {
-        ENetEvent ev;
-        while (Raw.Host && enet_host_service(Raw.Host, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                enet_peer_send(Peer, platform::net::ControlChannel,
-                               enet_packet_create(Hello.data(), Hello.size(), ENET_PACKET_FLAG_RELIABLE));
-            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                Gone = true;
-            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                uint32_t code = 0;
-                platform::net::PlayerId id = 0;
-                if (ev.channelID == platform::net::ControlChannel &&
-                    platform::net::wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, code, id))
-                    Welcome = int(code);
-                enet_packet_destroy(ev.packet);
-            }
-        }
-    }
-    void Send(const std::vector<uint8_t>& message)
-    {
-        enet_peer_send(Peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-    }
-};
 
 // The settings of an internet server whose master server is not there (the host keeps trying).
 void HostOnTheInternet()
