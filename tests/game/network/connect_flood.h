@@ -71,6 +71,26 @@ private:
     std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
 };
 
+// The sends due at a rate a second since the first call of Due (a flood paced by the wall clock).
+class Pacing {
+public:
+    size_t Due(double perSecond)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (Begin == std::chrono::steady_clock::time_point{})
+            Begin = now;
+        const size_t target = size_t(std::chrono::duration<double>(now - Begin).count() * perSecond);
+        const size_t due = target > Sent ? target - Sent : 0;
+        Sent += due;
+        return due;
+    }
+    size_t Count() const { return Sent; }
+
+private:
+    size_t Sent = 0;
+    std::chrono::steady_clock::time_point Begin{};
+};
+
 // Connects that carry valid tokens, from sockets bound to loopback addresses (127.0.0.first and up):
 // each socket asks for its token once (a machine that receives can, and a token holds for 30 s at
 // least), then sends ENet connect commands with fresh connection IDs round robin, never finishing a
@@ -89,20 +109,15 @@ public:
         }
     }
     size_t Addresses() const { return Sources.size(); }
-    size_t Count() const { return Sent; }
+    size_t Count() const { return Pace.Count(); }
     // Sends what is due at the rate per second since the first call.
     void Keep(double perSecond)
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (Begin == std::chrono::steady_clock::time_point{})
-            Begin = now;
-        const double seconds = std::chrono::duration<double>(now - Begin).count();
-        while (Sent < size_t(seconds * perSecond) && !Sources.empty()) {
-            const Source& s = Sources[Sent % Sources.size()];
-            const std::vector<uint8_t> d = ConnectDatagram(s.Token, uint32_t(Rng()), uint16_t(Sent));
+        for (size_t n = Sources.empty() ? 0 : Pace.Due(perSecond); n > 0; --n, ++Next) {
+            const Source& s = Sources[Next % Sources.size()];
+            const std::vector<uint8_t> d = ConnectDatagram(s.Token, uint32_t(Rng()), uint16_t(Next));
             ENetBuffer buffer{const_cast<uint8_t*>(d.data()), d.size()};
             enet_socket_send(s.Raw->Host->socket, &To, &buffer, 1);
-            ++Sent;
         }
     }
 
@@ -114,8 +129,8 @@ private:
     ENetAddress To{};
     std::vector<Source> Sources;
     std::mt19937 Rng;
-    size_t Sent = 0;
-    std::chrono::steady_clock::time_point Begin{};
+    Pacing Pace;
+    size_t Next = 0;
 };
 
 // Connects that carry valid tokens from thousands of addresses (127.block.0.0/16, through one socket
@@ -152,18 +167,13 @@ public:
                 Tokened.push_back({LoopbackSources::Address(block, n), tokens[n]});
     }
     size_t Addresses() const { return Tokened.size(); }
-    size_t Count() const { return Sent; }
+    size_t Count() const { return Pace.Count(); }
     // Sends what is due at the rate per second since the first call.
     void Keep(double perSecond)
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (Begin == std::chrono::steady_clock::time_point{})
-            Begin = now;
-        const double seconds = std::chrono::duration<double>(now - Begin).count();
-        while (Sent < size_t(seconds * perSecond) && !Tokened.empty()) {
-            const auto& [from, token] = Tokened[Sent % Tokened.size()];
-            Sources.Send(from, Port, ConnectDatagram(token, uint32_t(Rng()), uint16_t(Sent)));
-            ++Sent;
+        for (size_t n = Tokened.empty() ? 0 : Pace.Due(perSecond); n > 0; --n, ++Next) {
+            const auto& [from, token] = Tokened[Next % Tokened.size()];
+            Sources.Send(from, Port, ConnectDatagram(token, uint32_t(Rng()), uint16_t(Next)));
         }
         Sources.Drain();  // the server's answers to the connects
     }
@@ -173,8 +183,8 @@ private:
     uint16_t Port;
     std::vector<std::pair<uint32_t, uint32_t>> Tokened;  // address, its token
     std::mt19937 Rng;
-    size_t Sent = 0;
-    std::chrono::steady_clock::time_point Begin{};
+    Pacing Pace;
+    size_t Next = 0;
 };
 
 // Connections that finish their handshake and never say hello, from addresses 127.0.0.first and up:
