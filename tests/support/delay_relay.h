@@ -1,7 +1,8 @@
 #pragma once
 // A UDP relay on loopback that delays every datagram by a fixed time each way: a player that far
 // away from a server on this machine. Each client source gets an upstream socket of its own (its own
-// port), as a router's address translation would. Its thread stops when the relay is destroyed.
+// port, on the relay's address: 127.0.0.1 unless another loopback address is given), as a router's
+// address translation would. Its thread stops when the relay is destroyed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,12 +23,13 @@ namespace ulvax::test {
 
 class DelayRelay {
 public:
-    DelayRelay(uint16_t serverPort, std::chrono::milliseconds oneWay) : Delay(oneWay)
+    DelayRelay(uint16_t serverPort, std::chrono::milliseconds oneWay, const char* address = "127.0.0.1") : Delay(oneWay)
     {
+        inet_pton(AF_INET, address, &Own);
         Server.sin_family = AF_INET;
         Server.sin_port = htons(serverPort);
         Server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Listen = Bind();
+        Listen = Bind(htonl(INADDR_LOOPBACK));
         sockaddr_in a{};
         socklen_t n = sizeof a;
         getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &n);
@@ -57,12 +59,12 @@ private:
         std::vector<uint8_t> Bytes;
         bool operator>(const Due& o) const { return std::tie(At, Order) > std::tie(o.At, o.Order); }
     };
-    static int Bind()
+    static int Bind(in_addr_t address)
     {
         const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_addr.s_addr = address;
         bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         return s;
     }
@@ -93,7 +95,7 @@ private:
                     break;
                 auto up = Upstream.find(Key(from));
                 if (up == Upstream.end()) {
-                    up = Upstream.emplace(Key(from), Bind()).first;
+                    up = Upstream.emplace(Key(from), Bind(Own.s_addr)).first;
                     Back[up->second] = from;
                 }
                 Queue(up->second, Server, buffer.data(), size_t(got));
@@ -115,6 +117,7 @@ private:
     }
 
     std::chrono::milliseconds Delay;
+    in_addr Own{};  // where the upstream sockets are bound
     sockaddr_in Server{};
     int Listen = -1;
     uint16_t ListenPort = 0;

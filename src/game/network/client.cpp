@@ -55,8 +55,6 @@ bool GClient::Init()
 {
     GNetBase::Init();
     NetClient = this;
-    if (Identifier.empty())
-        Identifier = LocalPlayerIdentifier();
     CreateTransport();
     if (FavouritesPath.empty() && TheGame)
         FavouritesPath = std::string(TheGame->SaveRoot) + FavouritesFileName;
@@ -351,19 +349,23 @@ bool GClient::Connect(int entry, const char* password, const char* addressText, 
     Leave();
     LastResult = 0;
     bool needsPassword = true;
+    std::string serverName;
     if (addressText && *addressText) {
         DirectAddress = AddressFromHost(addressText, port);
         if (!DirectAddress)
             return false;
         ConnectInstance = {};
+        serverName = ServerNameOf(*DirectAddress);
     } else {
         std::lock_guard<std::mutex> hold(HostLock);
         SelectedHost = entry >= 0 && size_t(entry) < HostList.size() ? entry : -1;
         if (SelectedHost >= 0) {
             needsPassword = HostList[size_t(SelectedHost)].Info.PasswordRequired != 0;
             ConnectInstance = HostList[size_t(SelectedHost)].Info.Instance;
+            serverName = ServerNameOf(HostList[size_t(SelectedHost)].Info.Identifier);
         }
     }
+    ConnectIdentifier = Identifier.empty() ? PlayerIdentifierFor(serverName) : Identifier;
     SetField(Own.Name, Settings.Multiplay_PlayerName);
     Own.Face = Settings.Multiplay_PlayerFace;
     Password = needsPassword && password ? std::string(password).substr(0, MaxPasswordChars) : std::string();
@@ -573,7 +575,7 @@ void GClient::Update(float step)
                 if (SelectedHost >= 0 && size_t(SelectedHost) < HostList.size())
                     host = HostList[size_t(SelectedHost)].Address;
             }
-            const auto data = EncodeConnectData(Identifier, Settings.Misc_GameName);
+            const auto data = EncodeConnectData(ConnectIdentifier, Settings.Misc_GameName);
             if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, data.data(), data.size())) {
                 ConnectedHost = HostPortText(*host);
                 ConnState = ConnConnecting;

@@ -123,7 +123,9 @@ public:
     bool BattleRefused = false;  // the running game's battle could not be built here: not tried again
     bool VoiceConfirmed = false;  // the own slot has shown the voice
 
-    std::string Identifier;  // sent in the connect data (LocalPlayerIdentifier by default)
+    // Sent as is to every server when set (tests); else each server is sent the player's identifier
+    // for its name (PlayerIdentifierFor, master_client.h), worked out at Connect.
+    std::string Identifier;
     std::string FavouritesPath;  // "<save folder>__mpfavourites__.dat" by default
     uint16_t EnumPort = 0;  // the game port queried by the local-network enumeration (0: Multiplay_Port)
     std::vector<std::string> BroadcastTargets;  // when not empty: where the local enumeration goes
@@ -135,4 +137,5 @@ private:
 
     platform::net::Client Net;
     std::array<uint8_t, 16> ConnectInstance{};
+    std::string ConnectIdentifier;  // in the connect data of the server being joined
 };

@@ -1,11 +1,13 @@
 #include "game/network/master_client.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "basic/core/settings.h"
+#include "basic/core/sha256.h"
 #include "game/network/client.h"
 #include "game/network/host_info.h"
 #include "game/network/net_message.h"
@@ -22,16 +24,18 @@ const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8
 namespace {
 
 // An identifier of the player for one use: "ULVX-" and 16 hexadecimal digits of a keyed hash of the
-// use's name under the player's secret key (drawn at random and kept in the settings). Whoever
-// receives it can neither find the key from it nor make the identifier of another use.
-std::string KeyedIdentifier(const char* use)
+// use's name under the player's secret key. Whoever receives it can neither find the key from it nor
+// make the identifier of another use.
+std::string KeyedIdentifier(std::string_view use)
 {
-    if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env)
-        return std::string(env).substr(0, 29);
-    const uint8_t* key = Settings.PlayerKey();
     std::array<uint64_t, 2> secret{};
-    std::memcpy(secret.data(), key, sizeof secret);
-    const uint64_t hash = platform::net::SipHash24(secret, reinterpret_cast<const uint8_t*>(use), std::strlen(use));
+    if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env) {
+        const auto digest = Sha256(std::string("ulvax player key:") + env);
+        std::memcpy(secret.data(), digest.data(), sizeof secret);
+    } else {
+        std::memcpy(secret.data(), Settings.PlayerKey(), sizeof secret);
+    }
+    const uint64_t hash = platform::net::SipHash24(secret, reinterpret_cast<const uint8_t*>(use.data()), use.size());
     char id[24];
     std::snprintf(id, sizeof id, "ULVX-%016llX", static_cast<unsigned long long>(hash));
     return id;
@@ -39,9 +43,28 @@ std::string KeyedIdentifier(const char* use)
 
 }  // namespace
 
-std::string LocalPlayerIdentifier() { return KeyedIdentifier("ulvax player identifier"); }
+std::string PlayerIdentifierFor(std::string_view serverName)
+{
+    // Names match without regard to case, as listed identifiers do.
+    std::string use = "ulvax player identifier for:";
+    for (const char c : serverName)
+        use.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+    return KeyedIdentifier(use);
+}
 
 std::string LocalHostIdentifier() { return KeyedIdentifier("ulvax host identifier"); }
+
+std::string ServerNameOf(const char* listedIdentifier)
+{
+    return std::string(listedIdentifier, strnlen(listedIdentifier, sizeof HostInfo::Identifier));
+}
+
+std::string ServerNameOf(const NetAddress& typed)
+{
+    uint32_t ipv4 = 0;
+    const std::string host = platform::net::ResolveHost(typed.Host, ipv4) ? platform::net::Ipv4Text(ipv4) : typed.Host;
+    return host + ":" + std::to_string(typed.Port ? typed.Port : platform::net::DefaultGamePort);
+}
 
 GMasterClient::GMasterClient() = default;
 
@@ -51,8 +74,10 @@ bool GMasterClient::Init()
 {
     if (auto a = AddressFromHost(Settings.Multiplay_MasterServerIP, uint32_t(Settings.Multiplay_MasterServerPort)))
         MasterAddress = *a;
+    // A browser's connection is named as a player's to a server of the master's address (a hosting
+    // server's is named by its host identifier, set before).
     if (Identifier.empty())
-        Identifier = LocalPlayerIdentifier();
+        Identifier = PlayerIdentifierFor("master " + ServerNameOf(MasterAddress));
     Net.Initialize(this, uint16_t(Settings.Multiplay_MasterClientPort));
     State = Waiting;
     Timer = 0.5f;

@@ -21,6 +21,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/network/addresses.h"
@@ -44,13 +46,20 @@ inline constexpr size_t QuerySize = 33;
 extern const platform::net::Guid GameApplication;
 extern const platform::net::Guid MasterApplication;
 
-// The opaque identifiers of this player (at most 29 characters): $ULVAX_PLAYER_ID when set, else
-// "ULVX-" and a keyed hash of the player's secret key in the settings (drawn at random on first
-// use), one for each use, so that what a server or the master receives cannot be had from the
-// other, nor the key from either. LocalPlayerIdentifier goes to the servers a player joins,
-// LocalHostIdentifier names a server this player hosts.
-std::string LocalPlayerIdentifier();
+// The opaque identifiers of this player (at most 29 characters): "ULVX-" and a keyed hash, under the
+// player's secret key (drawn at random on first use and kept in the settings; $ULVAX_PLAYER_ID stands
+// in for it when set), of what the identifier is for. A server the player joins receives the one
+// made for that server's name (ServerNameOf): the same there on every join, whatever else the player
+// did, and worth nothing on any other server (its operator cannot pass for the player elsewhere).
+// LocalHostIdentifier names a server this player hosts. None of them shows the key or another.
+std::string PlayerIdentifierFor(std::string_view serverName);
 std::string LocalHostIdentifier();
+// The name a player's identifier for a server is made for: the listed identifier a row of the server
+// list names it by (the master ties it to the host's own identifier; a local network server gives
+// it in its answer, the same at each of its addresses), or for a typed address its IPv4 address and
+// port (DefaultGamePort when none), since only the address names a server nobody lists.
+std::string ServerNameOf(const char* listedIdentifier);
+std::string ServerNameOf(const NetAddress& typed);
 
 class GMasterClient : public platform::net::ClientHandler {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
-#include "platform/net/room.h"
+#include "platform/net/room_making.h"
 #include "platform/net/source_budget.h"
 
 #include <enet/enet.h>
@@ -37,6 +37,8 @@ constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
 // second, and once more per listed host to measure its round trip).
 constexpr double QueryAnswersPerSecond = 4.0;
 constexpr double QueryAnswerBurst = 12.0;
+// Enumeration answers to all the sources the budget does not hold, together (see source_budget.h).
+constexpr double QueryStrangersPerSecond = 2048.0;
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
@@ -176,9 +178,11 @@ struct Server::Impl {
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
     // What strangers may ask, by source address (network thread).
-    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst};
-    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst};
-    SourceBudget Connects{ConnectsPerSecond, ConnectBurst};
+    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
+    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
+    RoomMaking Room;  // for new connects among the connections that are not players
+    std::vector<WaitingConnection> Waiting;  // those connections at a connect, and their places in
+    std::vector<size_t> WaitingPeers;  // the table (kept for their room)
     // Bytes queued for each peer of the table, by index: counted when a packet is queued, given back
     // when the transport frees it (sent, or acknowledged when guaranteed). Sized with the table.
     std::vector<size_t> Queued;
@@ -386,8 +390,10 @@ void Server::Impl::DropBehind(const std::shared_ptr<PeerState>& s)
 bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
 {
     RefreshClocks(now);
-    std::vector<size_t> waiting;  // the connections that are not players
-    int own = 0;  // of them, the new connect's address's
+    std::vector<WaitingConnection>& waiting = Waiting;
+    std::vector<size_t>& peerOf = WaitingPeers;
+    waiting.clear();
+    peerOf.clear();
     bool freePeer = false;
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* p = &Host->peers[i];
@@ -400,28 +406,13 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
             return true;
         if (IsPlayer(p))
             continue;
-        waiting.push_back(i);
-        own += p->address.host == from.host;
+        waiting.push_back({p->address.host, Clocks[i].Since});
+        peerOf.push_back(i);
     }
-    const bool inBudget = Connects.Take(from.host, now);
-    // Past its address's share the address's own oldest goes; past the budget of all, the oldest of
-    // the address that holds the most (room.h, with the budget of new connects among addresses that
-    // hold as many): an address that holds few (an honest player's one) keeps them while others hold
-    // more or keep connecting, and a young connection outlives old ones. A connect past its own
-    // address's budget may push out only its own address's.
-    const bool addressFull = own >= UnintroducedPerAddress;
-    if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
-        return true;
-    std::vector<RoomHolder> holders;
-    holders.reserve(waiting.size());
-    for (size_t i : waiting)
-        holders.push_back({Host->peers[i].address.host, Clocks[i].Since});
-    const size_t chosen = ConnectionToPushOut(holders, from.host, addressFull || !inBudget,
-                                              [&](uint32_t address) { return Connects.Left(address, now); });
-    if (chosen == SIZE_MAX)
-        return false;
-    Evict(&Host->peers[waiting[chosen]]);
-    return true;
+    const RoomMaking::Decision room = Room.Connect(from.host, waiting, freePeer, now);
+    if (room.Evict != RoomMaking::NoEviction)
+        Evict(&Host->peers[peerOf[room.Evict]]);
+    return room.Admit;
 }
 
 void Server::Impl::Collect(std::vector<Event>& events)

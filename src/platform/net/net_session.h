@@ -44,9 +44,9 @@ inline constexpr uint32_t MaxPlayersHosted = 4000;  // the most a host may set (
 // Connections that are not players yet: at most UnintroducedPeers in all and UnintroducedPerAddress
 // from one address. A new connect past either budget takes the place of the oldest such connection of
 // its own address, or else of the address that holds the most (among those, of the address that
-// made the most new connects of late: an address with one waiting connection keeps it while others
-// keep connecting); a connected peer that says no hello within 10 s is closed, a handshake that is
-// not finished within 3 s reset.
+// made the most new connects of late, counted for any number of addresses: an address with one
+// waiting connection keeps it while others keep connecting; see room_making.h); a connected peer
+// that says no hello within 10 s is closed, a handshake that is not finished within 3 s reset.
 inline constexpr int UnintroducedPeers = 32;
 inline constexpr int UnintroducedPerAddress = 8;
 // New connects of one address (each with the token of its source): ConnectBurst, then
@@ -58,6 +58,9 @@ inline constexpr double ConnectBurst = 16.0;
 // asks once, and again every 250 ms while no answer comes).
 inline constexpr double ChallengesPerSecond = 8.0;
 inline constexpr double ChallengeBurst = 32.0;
+// Challenge tokens to all the addresses the server does not know of late, together (addresses by the
+// thousand, forged or forgotten, get that many a second in all; see source_budget.h).
+inline constexpr double ChallengeStrangersPerSecond = 8192.0;
 // What the server may hold queued for one peer (sent and not yet acknowledged, or not yet sent): a
 // plain send past it is dropped, and a peer whose guaranteed sends would pass it cannot keep up and
 // is dropped (a guaranteed message it never gets would leave it in a state of its own).

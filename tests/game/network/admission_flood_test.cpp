@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +21,13 @@
 #include "master_server.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
+#include "raw_player.h"
 #include "support/delay_relay.h"
 #include "support/raw_challenge.h"
 
-using AdmissionFlood = NetFixture;
 using ulvax::test::Loopback;
 using ulvax::test::RawHost;
+using ulvax::test::RawPlayer;
 
 namespace {
 
@@ -63,53 +65,6 @@ int OccupiedSlots(const GServer& s)
     return n;
 }
 
-// A player of the test's own making on a loopback address: it fetches its token, connects and says
-// hello under the identifier; Welcome is the server's answer (-1 before it came), Gone its end.
-struct RawPlayer {
-    RawHost Raw;
-    ENetPeer* Peer = nullptr;
-    std::vector<uint8_t> Hello;
-    int Welcome = -1;
-    bool Gone = false;
-
-    RawPlayer(const char* from, uint16_t port, const std::string& identifier) : Raw(from, 1)
-    {
-        const ENetAddress to = Loopback("127.0.0.1", port);
-        uint32_t token = 0;
-        if (!Raw.Host || !ulvax::test::FetchChallengeToken(Raw.Host, to, token))
-            return;
-        const auto data = EncodeConnectData(identifier, "");
-        platform::net::wire::Hello h;
-        h.Application = GameApplication;
-        h.ConnectData.assign(data.begin(), data.end());
-        Hello = platform::net::wire::WriteHello(h);
-        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
-    }
-    void Service()
-    {
-        ENetEvent ev;
-        while (Raw.Host && enet_host_service(Raw.Host, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                enet_peer_send(Peer, platform::net::ControlChannel,
-                               enet_packet_create(Hello.data(), Hello.size(), ENET_PACKET_FLAG_RELIABLE));
-            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                Gone = true;
-            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                uint32_t code = 0;
-                platform::net::PlayerId id = 0;
-                if (ev.channelID == platform::net::ControlChannel &&
-                    platform::net::wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, code, id))
-                    Welcome = int(code);
-                enet_packet_destroy(ev.packet);
-            }
-        }
-    }
-    void Send(const std::vector<uint8_t>& message)
-    {
-        enet_peer_send(Peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-    }
-};
-
 // The settings of an internet server whose master server is not there (the host keeps trying).
 void HostOnTheInternet()
 {
@@ -120,6 +75,75 @@ void HostOnTheInternet()
 
 }  // namespace
 
+class AdmissionFlood : public NetFixture {
+protected:
+    // A flood of connects (made for a port by makeFlood, sent at the rate a second) runs against the
+    // game's server, then against the master server with a listed host, for leadFrames (of 20 ms)
+    // before a player 50 ms away each way (from an address of his own) joins the server within 100
+    // frames (2 s), and a browser as far away gets the master's list within 2 s as well.
+    template <class MakeFlood> void DistantJoinsUnder(const MakeFlood& makeFlood, double rate, int leadFrames)
+    {
+        {
+            SCOPED_TRACE("the game's server");
+            auto server = StartServer(true);
+            auto flood = makeFlood(server->Net.Port());
+            ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50), "127.0.0.50");
+            PumpPaced(
+                {server.get()},
+                [&] {
+                    flood->Keep(rate);
+                    return false;
+                },
+                leadFrames);
+            auto far = NewClient("ID-FAR");
+            std::strcpy(Settings.Multiplay_PlayerName, "Far");
+            ASSERT_TRUE(far->Connect(-1, "", "127.0.0.1", relay.Port()));
+            EXPECT_TRUE(PumpPaced(
+                {server.get(), far.get()},
+                [&] {
+                    flood->Keep(rate);
+                    return HoldsNamedSlot(*far, "Far");
+                },
+                100));
+            EXPECT_GT(flood->Count(), size_t(rate * 0.5)) << "the flood did not run";
+        }
+        {
+            SCOPED_TRACE("the master server");
+            MasterServer directory;
+            ASSERT_TRUE(directory.Start("127.0.0.1", 0, true));
+            std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
+            Settings.Multiplay_MasterServerPort = directory.Port();
+            Settings.Multiplay_MasterClientPort = 0;
+            Settings.Multiplay_HostInternet = 1;
+            auto listed = std::make_unique<GServer>();
+            ASSERT_TRUE(ulvax::test::StartLoopbackServer(*listed, Dir + "bans.dat", true, "HOST-NEAR"));
+            Settings.Multiplay_HostInternet = 0;
+            ASSERT_TRUE(PumpPaced(
+                {listed.get()}, [&] { return directory.HostCount() == 1; }, 250));
+            auto flood = makeFlood(directory.Port());
+            ulvax::test::DelayRelay relay(directory.Port(), std::chrono::milliseconds(50), "127.0.0.50");
+            PumpPaced(
+                {listed.get()},
+                [&] {
+                    flood->Keep(rate);
+                    return false;
+                },
+                leadFrames);
+            Settings.Multiplay_MasterServerPort = relay.Port();
+            auto browser = NewClient("ID-FAR-BROWSER");
+            ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+            EXPECT_TRUE(PumpPaced(
+                {listed.get(), browser.get()},
+                [&] {
+                    flood->Keep(rate);
+                    return browser->HostCount() == 1;
+                },
+                100));
+            EXPECT_GT(flood->Count(), size_t(rate * 0.5)) << "the flood did not run";
+        }
+    }
+};
+
 // 3,300 connects a second with guessed tokens from 150 addresses; a player 50 ms away each way joins
 // within 100 frames (2 s).
 TEST_F(AdmissionFlood, ADistantPlayerJoinsUnderForgedConnectsFromManyAddresses)
@@ -127,7 +151,7 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsUnderForgedConnectsFromManyAddresses)
     auto server = StartServer(true);
     ulvax::test::ConnectFlood flood(server->Net.Port(), 100, 150);
     ASSERT_EQ(flood.Addresses(), 150u);
-    ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50));
+    ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50), "127.0.0.50");
     constexpr double Rate = 3300.0;
     PumpPaced(
         {server.get()},
@@ -244,67 +268,30 @@ TEST_F(AdmissionFlood, APlayerComesBackAtOnceAfterACrash)
 // frames (2 s), and a browser 100 ms away gets the master's list within 2 s as well.
 TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenCarryingConnectsFromFortyAddresses)
 {
-    constexpr double Rate = 1000.0;
-    {
-        SCOPED_TRACE("the game's server");
-        auto server = StartServer(true);
-        ulvax::test::TokenFlood flood(server->Net.Port(), 150, 40);
-        ASSERT_EQ(flood.Addresses(), 40u);
-        ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50));
-        PumpPaced(
-            {server.get()},
-            [&] {
-                flood.Keep(Rate);
-                return false;
-            },
-            25);
-        auto far = NewClient("ID-FAR");
-        std::strcpy(Settings.Multiplay_PlayerName, "Far");
-        ASSERT_TRUE(far->Connect(-1, "", "127.0.0.1", relay.Port()));
-        EXPECT_TRUE(PumpPaced(
-            {server.get(), far.get()},
-            [&] {
-                flood.Keep(Rate);
-                return HoldsNamedSlot(*far, "Far");
-            },
-            100));
-        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
-    }
-    {
-        SCOPED_TRACE("the master server");
-        MasterServer directory;
-        ASSERT_TRUE(directory.Start("127.0.0.1", 0, true));
-        std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
-        Settings.Multiplay_MasterServerPort = directory.Port();
-        Settings.Multiplay_MasterClientPort = 0;
-        Settings.Multiplay_HostInternet = 1;
-        auto listed = std::make_unique<GServer>();
-        ASSERT_TRUE(ulvax::test::StartLoopbackServer(*listed, Dir + "bans.dat", true, "HOST-NEAR"));
-        Settings.Multiplay_HostInternet = 0;
-        ASSERT_TRUE(PumpPaced(
-            {listed.get()}, [&] { return directory.HostCount() == 1; }, 250));
-        ulvax::test::TokenFlood flood(directory.Port(), 150, 40);
-        ASSERT_EQ(flood.Addresses(), 40u);
-        ulvax::test::DelayRelay relay(directory.Port(), std::chrono::milliseconds(50));
-        PumpPaced(
-            {listed.get()},
-            [&] {
-                flood.Keep(Rate);
-                return false;
-            },
-            25);
-        Settings.Multiplay_MasterServerPort = relay.Port();
-        auto browser = NewClient("ID-FAR-BROWSER");
-        ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
-        EXPECT_TRUE(PumpPaced(
-            {listed.get(), browser.get()},
-            [&] {
-                flood.Keep(Rate);
-                return browser->HostCount() == 1;
-            },
-            100));
-        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
-    }
+    DistantJoinsUnder(
+        [](uint16_t port) {
+            auto flood = std::make_unique<ulvax::test::TokenFlood>(port, 150, 40);
+            EXPECT_EQ(flood->Addresses(), 40u);
+            return flood;
+        },
+        1000.0, 25);
+}
+
+// 5,000 addresses connecting in turn, each with the valid token of its source (more addresses than
+// the server's table of sources holds, each within its budget of new connects: a connect a second),
+// for two seconds before the player comes, then on: the player 100 ms away joins the server, and
+// gets the master's list, within 2 s. (Addresses that each connect now and then look alike by their
+// budgets, and the oldest connection went first: a distant player's, every time.) The room making at
+// 20,000 connects a second from 5,000 addresses, on its own clock, is room_making_test's.
+TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenCarryingConnectsFromFiveThousandAddresses)
+{
+    DistantJoinsUnder(
+        [](uint16_t port) {
+            auto flood = std::make_unique<ulvax::test::ManyAddressTokenFlood>(port, 21, 5000);
+            EXPECT_EQ(flood->Addresses(), 5000u);
+            return flood;
+        },
+        5000.0, 100);
 }
 
 // An imposter on another address joins under a player's identifier and is dropped for malformed

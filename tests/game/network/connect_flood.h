@@ -2,14 +2,19 @@
 // A flood of transport connects towards a server on this machine, from many loopback addresses.
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "platform/net/net_wire.h"
+#include "support/loopback_sources.h"
 #include "support/raw_challenge.h"
 
 namespace ulvax::test {
@@ -66,6 +71,26 @@ private:
     std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
 };
 
+// The sends due at a rate a second since the first call of Due (a flood paced by the wall clock).
+class Pacing {
+public:
+    size_t Due(double perSecond)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (Begin == std::chrono::steady_clock::time_point{})
+            Begin = now;
+        const size_t target = size_t(std::chrono::duration<double>(now - Begin).count() * perSecond);
+        const size_t due = target > Sent ? target - Sent : 0;
+        Sent += due;
+        return due;
+    }
+    size_t Count() const { return Sent; }
+
+private:
+    size_t Sent = 0;
+    std::chrono::steady_clock::time_point Begin{};
+};
+
 // Connects that carry valid tokens, from sockets bound to loopback addresses (127.0.0.first and up):
 // each socket asks for its token once (a machine that receives can, and a token holds for 30 s at
 // least), then sends ENet connect commands with fresh connection IDs round robin, never finishing a
@@ -84,20 +109,15 @@ public:
         }
     }
     size_t Addresses() const { return Sources.size(); }
-    size_t Count() const { return Sent; }
+    size_t Count() const { return Pace.Count(); }
     // Sends what is due at the rate per second since the first call.
     void Keep(double perSecond)
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (Begin == std::chrono::steady_clock::time_point{})
-            Begin = now;
-        const double seconds = std::chrono::duration<double>(now - Begin).count();
-        while (Sent < size_t(seconds * perSecond) && !Sources.empty()) {
-            const Source& s = Sources[Sent % Sources.size()];
-            const std::vector<uint8_t> d = ConnectDatagram(s.Token, uint32_t(Rng()), uint16_t(Sent));
+        for (size_t n = Sources.empty() ? 0 : Pace.Due(perSecond); n > 0; --n, ++Next) {
+            const Source& s = Sources[Next % Sources.size()];
+            const std::vector<uint8_t> d = ConnectDatagram(s.Token, uint32_t(Rng()), uint16_t(Next));
             ENetBuffer buffer{const_cast<uint8_t*>(d.data()), d.size()};
             enet_socket_send(s.Raw->Host->socket, &To, &buffer, 1);
-            ++Sent;
         }
     }
 
@@ -109,8 +129,62 @@ private:
     ENetAddress To{};
     std::vector<Source> Sources;
     std::mt19937 Rng;
-    size_t Sent = 0;
-    std::chrono::steady_clock::time_point Begin{};
+    Pacing Pace;
+    size_t Next = 0;
+};
+
+// Connects that carry valid tokens from thousands of addresses (127.block.0.0/16, through one socket
+// that names each datagram's source): each address asks for its token once, then the addresses send
+// ENet connect commands with fresh connection IDs in turn, never finishing a handshake.
+class ManyAddressTokenFlood {
+public:
+    ManyAddressTokenFlood(uint16_t port, uint8_t block, uint32_t addresses) : Port(port), Rng(5309)
+    {
+        if (!Sources.Ok())
+            return;
+        // Asked in rounds of a few hundred (the server's socket holds no more at once), again for the
+        // addresses whose answer did not come.
+        std::vector<uint32_t> tokens(addresses);
+        std::set<uint32_t> missing;
+        for (uint32_t n = 0; n < addresses; ++n)
+            missing.insert(n);
+        for (int round = 0; round < 20 && !missing.empty(); ++round) {
+            const std::vector<uint32_t> asking(missing.begin(), missing.end());
+            for (size_t i = 0; i < asking.size(); i += 200) {
+                for (size_t j = i; j < std::min(asking.size(), i + 200); ++j)
+                    Sources.Send(LoopbackSources::Address(block, asking[j]), Port,
+                                 platform::net::wire::WriteChallengeRequest(asking[j]));
+                std::vector<uint8_t> answer;
+                uint32_t to = 0, nonce = 0, token = 0;
+                while (Sources.Receive(answer, to, 20))
+                    if (platform::net::wire::ReadChallengeAnswer(answer.data(), answer.size(), nonce, token) &&
+                        nonce < addresses && to == LoopbackSources::Address(block, nonce) && missing.erase(nonce))
+                        tokens[nonce] = token;
+            }
+        }
+        for (uint32_t n = 0; n < addresses; ++n)
+            if (!missing.count(n))
+                Tokened.push_back({LoopbackSources::Address(block, n), tokens[n]});
+    }
+    size_t Addresses() const { return Tokened.size(); }
+    size_t Count() const { return Pace.Count(); }
+    // Sends what is due at the rate per second since the first call.
+    void Keep(double perSecond)
+    {
+        for (size_t n = Tokened.empty() ? 0 : Pace.Due(perSecond); n > 0; --n, ++Next) {
+            const auto& [from, token] = Tokened[Next % Tokened.size()];
+            Sources.Send(from, Port, ConnectDatagram(token, uint32_t(Rng()), uint16_t(Next)));
+        }
+        Sources.Drain();  // the server's answers to the connects
+    }
+
+private:
+    LoopbackSources Sources;
+    uint16_t Port;
+    std::vector<std::pair<uint32_t, uint32_t>> Tokened;  // address, its token
+    std::mt19937 Rng;
+    Pacing Pace;
+    size_t Next = 0;
 };
 
 // Connections that finish their handshake and never say hello, from addresses 127.0.0.first and up:

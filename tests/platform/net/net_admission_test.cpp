@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
-#include "platform/net/source_budget.h"
 #include "session_fixture.h"
+#include "support/loopback_sources.h"
 #include "support/raw_challenge.h"
 
 using namespace net_test;
@@ -229,6 +230,45 @@ TEST(Challenge, TokenRequestsAreAnsweredWithinABudgetPerSource)
     EXPECT_EQ(ConnectOnce(client, log, s, App, "", "x"), 0);
 }
 
+// One address asks for tokens, or searches, a thousand times a second for two seconds while requests
+// from 5,000 forged sources pour in (40,000 and 20,000 a second: more than the table of sources can
+// hold of sources still refilling): it is answered within its own budget (its burst, then its rate),
+// as without them. (A full table of sources once started afresh, and the address got a new burst
+// each time: hundreds of answers a second.)
+TEST(Challenge, AnAddressGetsNoMoreThanItsBudgetBesideForgedRequestsFromFiveThousandSources)
+{
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Request;
+        double Burst, PerSecond;
+        int ForgedPerMs;
+    };
+    const Case cases[] = {
+        {"tokens", wire::WriteChallengeRequest(7), ChallengeBurst, ChallengesPerSecond, 40},
+        {"search answers", wire::WriteQuery(App, 7), 12.0, 4.0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session s;
+        RawSocket busy;
+        ulvax::test::LoopbackSources forged;
+        ASSERT_TRUE(forged.Ok());
+        const auto begin = std::chrono::steady_clock::now();
+        uint32_t sent = 0;
+        for (int ms = 0; ms < 2000; ++ms) {
+            std::this_thread::sleep_until(begin + std::chrono::milliseconds(ms));
+            busy.Send(s.Host.Port(), c.Request);
+            for (int i = 0; i < c.ForgedPerMs; ++i, ++sent)
+                forged.Send(ulvax::test::LoopbackSources::Address(200, sent % 5000), s.Host.Port(), c.Request);
+            forged.Drain();
+        }
+        const auto answers = busy.Receive(std::chrono::milliseconds(300));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_GE(answers.size(), size_t(c.Burst));
+        EXPECT_LE(answers.size(), size_t(c.Burst + c.PerSecond * seconds) + 1) << "in " << seconds << " s";
+    }
+}
+
 // A player that acknowledges nothing while the server sends to him: what the server queues for him
 // stays within MaxQueuedPerPeer (the send past it is refused and the player dropped, reported
 // gone), and another player is served all the while.
@@ -285,25 +325,4 @@ TEST(Session, WhatIsQueuedForOnePeerIsBounded)
     const std::string line = "still served";
     EXPECT_TRUE(s.Host.SendTo(honest.OwnPlayer(), Bytes(line), line.size(), true));
     EXPECT_TRUE(honestLog.WaitFor([&] { return !honestLog.Received.empty() && honestLog.Received.back() == line; }));
-}
-
-// A source's budget: its burst, then its rate, and no other source's use costs it anything. Sources by
-// the thousand (forged ones among them) never leave a new source without its burst.
-TEST(SourceBudget, ABurstThenTheRateForEachSourceAndRoomForNewOnes)
-{
-    SourceBudget budget(4.0, 3.0);
-    const auto t0 = SourceBudget::Clock::now();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(budget.Take(1, t0)) << i;
-    EXPECT_FALSE(budget.Take(1, t0));
-    EXPECT_TRUE(budget.Take(2, t0)) << "another source";
-    EXPECT_LT(budget.Left(1, t0), 1.0);
-    EXPECT_EQ(budget.Left(99, t0), 3.0);
-    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(200)));  // 0.8 refilled
-    EXPECT_TRUE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
-    EXPECT_FALSE(budget.Take(1, t0 + std::chrono::milliseconds(260)));
-
-    for (uint32_t s = 1000; s < 1000 + 3 * SourceBudget::MaxSources; ++s)
-        budget.Take(s, t0 + std::chrono::seconds(1));
-    EXPECT_TRUE(budget.Take(7, t0 + std::chrono::seconds(1))) << "a new source after thousands";
 }

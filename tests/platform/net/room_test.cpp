@@ -13,7 +13,7 @@ namespace {
 using platform::net::ConnectionToPushOut;
 using platform::net::RoomHolder;
 
-RoomHolder At(uint32_t address, int second)
+RoomHolder Held(uint32_t address, int second)
 {
     return {address, std::chrono::steady_clock::time_point{} + std::chrono::seconds(second)};
 }
@@ -33,21 +33,21 @@ TEST(Room, TheOldestOfTheAddressThatHoldsTheMostGoes)
         size_t Expected;
     } cases[] = {
         {"the busiest address's oldest, not the oldest of all",
-         {At(9, 0), At(1, 5), At(1, 3), At(1, 4)},
+         {Held(9, 0), Held(1, 5), Held(1, 3), Held(1, 4)},
          2,
          false,
          false,
          2},
-        {"the newcomer's own address when it is the busiest", {At(9, 0), At(2, 5), At(2, 4)}, 2, false, false, 2},
-        {"as many: the oldest of all", {At(1, 2), At(9, 1), At(2, 3)}, 3, false, false, 1},
+        {"the newcomer's own address when it is the busiest", {Held(9, 0), Held(2, 5), Held(2, 4)}, 2, false, false, 2},
+        {"as many: the oldest of all", {Held(1, 2), Held(9, 1), Held(2, 3)}, 3, false, false, 1},
         {"as many: the least budget left, then the oldest",
-         {At(9, 0), At(1, 1), At(3, 4), At(2, 3)},
+         {Held(9, 0), Held(1, 1), Held(3, 4), Held(2, 3)},
          3,
          false,
          true,
          3},
-        {"only its own address", {At(1, 0), At(1, 1), At(2, 5), At(2, 4)}, 2, true, true, 3},
-        {"only its own address, none held", {At(1, 0), At(1, 1)}, 2, true, true, SIZE_MAX},
+        {"only its own address", {Held(1, 0), Held(1, 1), Held(2, 5), Held(2, 4)}, 2, true, true, 3},
+        {"only its own address, none held", {Held(1, 0), Held(1, 1)}, 2, true, true, SIZE_MAX},
         {"an empty table", {}, 2, false, true, SIZE_MAX},
     };
     for (const Case& c : cases)
@@ -61,14 +61,14 @@ TEST(Room, TheOldestOfTheAddressThatHoldsTheMostGoes)
 // address pushes out one of the flood's, whatever their ages.
 TEST(Room, AnAddressWithOneConnectionOutlastsAddressesThatHoldMore)
 {
-    std::vector<RoomHolder> table = {At(7, 0)};  // the honest one, the oldest of all
+    std::vector<RoomHolder> table = {Held(7, 0)};  // the honest one, the oldest of all
     for (int i = 0; i < 2047; ++i)
-        table.push_back(At(uint32_t(100 + i % 140), 1 + i));
+        table.push_back(Held(uint32_t(100 + i % 140), 1 + i));
     for (int i = 0; i < 5000; ++i) {
         const uint32_t newcomer = uint32_t(100 + (i * 37) % 140);
         const size_t out = ConnectionToPushOut(table, newcomer, false);
         ASSERT_NE(out, SIZE_MAX);
         ASSERT_NE(table[out].Address, 7u) << "after " << i << " newcomers";
-        table[out] = At(newcomer, 3000 + i);
+        table[out] = Held(newcomer, 3000 + i);
     }
 }
