@@ -140,6 +140,11 @@ public:
     // cannot be opened or is no saved game.
     bool ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title);
     bool ReadSaveInfo(const std::string& folder, const char* name, int32_t& header, double& date, std::string& title);
+    // The save "<folder><name>.sav" as messages name it (SaveNameForPlayer): an automatic save with the
+    // title of the mission it begins, as the load screen shows it beside it: read from the save's
+    // header, else, for a save that cannot be read or is not there, found by the mission's numbers in
+    // its name.
+    std::string SaveNameShown(const std::string& folder, const std::string& name);
     // A save's thumbnail as a new texture (the caller releases it); none without one.
     DTexture* ReadSaveShot(const char* name);
     DTexture* ReadSaveShot(const std::string& folder, const char* name);
@@ -177,9 +182,9 @@ public:
     int32_t ModalResult = 0;
 
 private:
-    // SaveGame and LoadGame on the save's file (a game path).
-    bool SaveGameFile(const std::string& path);
-    bool LoadGameFile(const std::string& path, const char* name);
+    // SaveGame and LoadGame on the save "<folder><name>.sav" (a game path).
+    bool SaveGameFile(const std::string& folder, const char* name);
+    bool LoadGameFile(const std::string& folder, const char* name);
     // The campaign's profile (the single battles' for an empty name) becomes the running game's.
     void UseProfileOf(const std::string& campaign);
 };

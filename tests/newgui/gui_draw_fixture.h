@@ -23,7 +23,10 @@
 
 class GuiDrawTest : public ContentDeviceTest {
 protected:
-    GuiDrawTest() : ContentDeviceTest("newgui") { }
+    // A suite that draws a whole screen names a larger back buffer.
+    explicit GuiDrawTest(int width = ScreenWidth, int height = ScreenHeight)
+        : ContentDeviceTest("newgui", width, height)
+    { }
 
     void SetUp() override
     {

@@ -122,7 +122,8 @@ public:
         if (!TheGame)
             return false;
         if (!TheGame->SaveExists(name, false)) {
-            TheGame->Report("The mission cannot be played again: its automatic save \"" + std::string(name) +
+            TheGame->Report("The mission cannot be played again: the saved game \"" +
+                            TheGame->SaveNameShown(TheGame->ProfileFolder, name) +
                             "\" is missing (it is written when the mission before it is won)");
             return false;
         }

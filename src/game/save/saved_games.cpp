@@ -286,7 +286,7 @@ bool Game::LoadGameOf(const std::string& campaign, const char* name)
 {
     if ((!campaign.empty() && !ProfileExists(campaign)) || !ValidSaveName(name))
         return false;
-    if (!LoadGameFile(ProfilePath(campaign) + name + ".sav", name))
+    if (!LoadGameFile(ProfilePath(campaign), name))
         return false;
     UseProfileOf(campaign);
     return true;
@@ -303,7 +303,7 @@ bool Game::SaveGameOf(const std::string& campaign, const char* name)
         ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
         return false;
     }
-    if (!SaveGameFile(ProfilePath(campaign) + name + ".sav"))
+    if (!SaveGameFile(ProfilePath(campaign), name))
         return false;
     UseProfileOf(campaign);
     return true;
@@ -360,18 +360,19 @@ bool Game::SaveGame(const char* name, bool toRoot)
         ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
         return false;
     }
-    return SaveGameFile(SavePath(name, toRoot));
+    return SaveGameFile(toRoot ? SaveRoot : ProfileFolder, name);
 }
 
-bool Game::SaveGameFile(const std::string& path)
+bool Game::SaveGameFile(const std::string& folder, const char* name)
 {
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
         return false;
+    const std::string path = folder + name + ".sav";
     // At the main menu (or before any game began) the universe is the last game's leftover or the
     // data set's start: a save of it would be listed beside the player's games and load into nothing.
     if (!state->GameInPlay()) {
-        ReportToPlayer("The game cannot be saved: no game is being played");
+        ReportToPlayer("The game cannot be saved as \"" + SaveNameShown(folder, name) + "\": no game is being played");
         return false;
     }
     // Whether a save of that name is there to be kept when this one cannot be written.
@@ -379,19 +380,21 @@ bool Game::SaveGameFile(const std::string& path)
     const bool existed = std::filesystem::is_regular_file(NativePath(path.c_str()), ec);
     OutFile out;
     if (!out.OpenWrite(path.c_str(), SaveTitle, {.Scrambled = true, .Compressed = true})) {
-        ReportToPlayer("The game cannot be saved: " + path + " cannot be written");
+        ReportToPlayer("The game cannot be saved as \"" + SaveNameShown(folder, name) + "\": " + path +
+                       " cannot be written");
         return false;
     }
     GameStateSave section(state);
     const bool written = TheUniverse->WriteSave(out, MiniShot.empty() ? nullptr : MiniShot.data(), &section);
     if (!written) {
         out.Discard();
-        ReportToPlayer("The game cannot be saved: " + path + " could not be written whole");
+        ReportToPlayer("The game cannot be saved as \"" + SaveNameShown(folder, name) + "\": " + path +
+                       " could not be written whole");
         return false;
     }
     if (!out.Close()) {
-        ReportToPlayer("The game cannot be saved: " + path + " could not be written" +
-                       (existed ? " (the previous save is kept)" : ""));
+        ReportToPlayer("The game cannot be saved as \"" + SaveNameShown(folder, name) + "\": " + path +
+                       " could not be written" + (existed ? " (the previous save is kept)" : ""));
         return false;
     }
     if (DS)
@@ -436,21 +439,23 @@ bool Game::ReadGameFile(InFile& opened, std::string* report)
 
 bool Game::LoadGame(const char* name, bool fromRoot)
 {
-    return ValidSaveName(name) && LoadGameFile(SavePath(name, fromRoot), name);
+    return ValidSaveName(name) && LoadGameFile(fromRoot ? SaveRoot : ProfileFolder, name);
 }
 
-bool Game::LoadGameFile(const std::string& path, const char* name)
+bool Game::LoadGameFile(const std::string& folder, const char* name)
 {
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
         return false;
+    const std::string path = folder + name + ".sav";
+    // Read before the load: a failed load may leave no universe to find the mission's title in.
+    const std::string shown = SaveNameShown(folder, name);
     {
         std::unique_ptr<InFile> probe = OpenSave(path, 64);
         if (!probe)
             return false;
         if (const std::string why = NotASave(*probe); !why.empty()) {
-            ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded: " + path +
-                           " is no saved game: " + why);
+            ReportToPlayer("The saved game \"" + shown + "\" cannot be loaded: " + path + " is no saved game: " + why);
             return false;
         }
     }
@@ -468,7 +473,7 @@ bool Game::LoadGameFile(const std::string& path, const char* name)
             before.clear();
     }
     if (before.empty()) {
-        ReportToPlayer("The saved game \"" + std::string(name) +
+        ReportToPlayer("The saved game \"" + shown +
                        "\" is not loaded: the running game cannot be kept in case the load fails");
         return false;
     }
@@ -484,7 +489,7 @@ bool Game::LoadGameFile(const std::string& path, const char* name)
             LogPrint("The game before the load cannot be put back: %s", again.c_str());
             state->GoToStarmap();
         }
-        ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded: " + report);
+        ReportToPlayer("The saved game \"" + shown + "\" cannot be loaded: " + report);
     }
     if (DS)
         DS->ResetTiming = true;
@@ -501,7 +506,8 @@ bool Game::NewGame()
     // to start from: the running campaign stays as it is, and the player is told.
     const std::string initial = SavePath(InitialSaveName, true);
     if (!OpenSave(initial, 64)) {
-        ReportToPlayer("A new game cannot be started: " + initial + " cannot be read");
+        ReportToPlayer("A new game cannot be started: \"" + SaveNameForPlayer(InitialSaveName, "") + "\" (" + initial +
+                       ") cannot be read");
         return false;
     }
     int32_t difficulty = Settings.Misc_DifficultyLevel;
@@ -509,7 +515,8 @@ bool Game::NewGame()
     delete NetClient;
     state->Reset();
     if (!LoadGame(InitialSaveName, true)) {
-        ReportToPlayer("A new game cannot be started: " + initial + " cannot be loaded");
+        ReportToPlayer("A new game cannot be started: \"" + SaveNameForPlayer(InitialSaveName, "") + "\" (" + initial +
+                       ") cannot be loaded");
         return false;
     }
     state->Reset();
@@ -636,6 +643,29 @@ bool Game::ReadSaveInfo(const std::string& folder, const char* name, int32_t& he
     if (DS)
         DS->ResetTiming = true;
     return true;
+}
+
+std::string Game::SaveNameShown(const std::string& folder, const std::string& name)
+{
+    if (!IsAutomaticSave(name))
+        return SaveNameForPlayer(name, "");
+    int32_t header = 0;
+    double date = 0;
+    std::string title;
+    if (!ReadSaveInfo(folder, name.c_str(), header, date, title) || title.empty()) {
+        title.clear();
+        // The automatic save's name holds the story's numbers of the mission it begins.
+        if (TheUniverse)
+            for (int32_t slot = 1; slot < MissionSlotCount && title.empty(); ++slot)
+                if (const UMission* m = TheUniverse->Missions[slot]; m && !m->Title.Text.empty()) {
+                    char automatic[32];
+                    std::snprintf(automatic, sizeof automatic, "__auto_%d%d", int(m->StoryMission[0]),
+                                  int(m->StoryMission[1]));
+                    if (StrICmp(automatic, name.c_str()) == 0)
+                        title = m->Title.Text;
+                }
+    }
+    return SaveNameForPlayer(name, title);
 }
 
 DTexture* Game::ReadSaveShot(const char* name) { return ReadSaveShot(ProfileFolder, name); }

@@ -320,9 +320,9 @@ namespace {
 bool CountsAs(const TDevice* d, bool torpedo)
 {
     const UDeviceType* type = d ? d->Type() : nullptr;
-    if (!type || d->Category != DeviceWeapon || type->Weapon.CountDec == 0)
+    if (!type || d->Category != DeviceWeapon)
         return false;
-    return type->Weapon.End.A == (torpedo ? 1 : 3);
+    return type->RoundsFired() == (torpedo ? UDeviceType::Rounds::Torpedoes : UDeviceType::Rounds::Missiles);
 }
 }  // namespace
 

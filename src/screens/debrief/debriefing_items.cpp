@@ -136,8 +136,8 @@ void DebriefingObjectiveItem::Draw()
     mResultQuads->Draw();
 }
 
-DebriefingSectionItem::DebriefingSectionItem(int section, const char* icon, const std::string& caption)
-    : mSection(section), mCaption(caption)
+DebriefingSectionItem::DebriefingSectionItem(int section, const char* icon, const std::string& caption, float gap)
+    : mSection(section), mCaption(caption), mGap(gap)
 {
     mIcon = GuiTexture(icon);
     mBox[0] = GuiTexture("Gui\\Fleet\\DevCatLeft");
@@ -156,12 +156,12 @@ DebriefingSectionItem::~DebriefingSectionItem()
 float DebriefingSectionItem::Height()
 {
     const float box = std::max(GuiImageSize(mBox[1]).Y, 24.0f);
-    return box + 4 + (mSection > 0 ? 20 : 0);
+    return box + 4 + mGap;
 }
 
 void DebriefingSectionItem::Refresh()
 {
-    const float top = mRect.Top + (mSection > 0 ? 20 : 0);
+    const float top = mRect.Top + mGap;
     const float h = std::max(GuiImageSize(mBox[1]).Y, 24.0f);
     const GuiRect box{mRect.Left, top, mRect.Right, top + h};
     DrawFrameBuild(*mBatches, box, mBox[0], mBox[1], mBox[2], debriefing::White, 65, 0);
@@ -240,8 +240,11 @@ void DebriefingRow::Refresh()
         caption->SetText({textX, top}, mCaption.c_str(), mColour, font);
         detail->SetCounts(0, 0, 0);
     } else if (mDetailAt < 0) {
-        caption->SetText({r.Left + 160, top}, mCaption.c_str(), 0xCCFFFFFF, font);
-        detail->SetText({r.Left + 160, top + line}, mDetail.c_str(), 0xCCBAE0F9, font);
+        // The name column stands 160 from the row's left; in a list too narrow for the widest ship
+        // row's text there it moves left, as far as the icon, the same for every ship row.
+        const float column = std::max(textX, std::min(r.Left + 160, r.Right - mColumnText - 4));
+        caption->SetText({column, top}, mCaption.c_str(), 0xCCFFFFFF, font);
+        detail->SetText({column, top + line}, mDetail.c_str(), 0xCCBAE0F9, font);
         height = std::max(iconH, 2 * line);
     } else {
         caption->SetText({textX, top}, mCaption.c_str(), 0xCCFFFFFF, font);

@@ -53,10 +53,11 @@ public:
     GuiQuads* mResultQuads = nullptr;
 };
 
-// A section heading of the statistics or accomplishments tab.
+// A section heading of the statistics or accomplishments tab, with a gap above it unless it is its
+// list's first.
 class DebriefingSectionItem : public GuiListItem {
 public:
-    DebriefingSectionItem(int section, const char* icon, const std::string& caption);
+    DebriefingSectionItem(int section, const char* icon, const std::string& caption, float gap);
     ~DebriefingSectionItem() override;
     float Height() override;
     void Refresh() override;
@@ -64,6 +65,7 @@ public:
 
     int mSection = 0;
     std::string mCaption;
+    float mGap = 0;
     DTexture* mIcon = nullptr;
     DTexture* mBox[3] = {};  // left, tile, right
     GuiQuadList* mBatches = nullptr;
@@ -89,6 +91,7 @@ public:
     uint32_t mColour = 0;
     float mIndent = 0;
     uint8_t mTwoText = 0;  // a medal row: mCaption over mDetail, both marked-up
+    float mColumnText = 0;  // a ship row: the widest name or detail of its list's ship rows
     float mHeight = 0;
     GuiQuads* mIconQuads = nullptr;
     GuiQuadList* mTexts = nullptr;

@@ -53,6 +53,42 @@ std::string LevelName(const char* format, int32_t value, int32_t highest)
     return TextTable.Find(id);
 }
 
+// A section heading of a tab's list: a gap above it unless it opens the list.
+void AddSection(GuiList* list, int index, const char* icon, const char* caption)
+{
+    list->AddItem(new DebriefingSectionItem(index, icon, TextTable.Find(caption), list->Count() > 0 ? 20.0f : 0.0f));
+}
+
+// Whether the statistics hold a ship or craft record of that side.
+bool HasLosses(const MissionStatistics& stats, uint8_t side)
+{
+    for (const StatisticsList list : {StatLostShips, StatLostBoats})
+        for (size_t i = 0; i < stats.Count(list); ++i)
+            if (stats.Record(list, i)[0] == side)
+                return true;
+    return false;
+}
+
+// A lost ship's line below its name: how much of its crew got away ("no crew" for a class that
+// carries none, so that every ship's line has that column), then whether it was destroyed.
+std::string LostShipDetail(const uint8_t* record)
+{
+    const UShipClass* c = ClassOf(GetLe32(record + 4 + 52));
+    std::string detail;
+    if (c && c->NoCrew) {
+        detail = TextTable.Find("debcap_NoCrew");
+    } else {
+        const int32_t crew = GetLe32(record + 124), evacuated = GetLe32(record + 128);
+        const long long share = crew < 1 ? 0 : std::clamp<long long>(100LL * evacuated / crew, 0, 100);
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: %u%%", TextTable.Find("debcap_Evacuated"), unsigned(share));
+        detail = text;
+    }
+    if (record[120])
+        detail += TextTable.Find("debcap_ShipDest");
+    return debriefing::Upper(detail);
+}
+
 }  // namespace
 
 void GSDebriefing::BuildObjectives()
@@ -96,9 +132,6 @@ void GSDebriefing::BuildStatistics()
     if (!entry)
         return;
     const MissionStatistics& stats = entry->Stats;
-    auto section = [this](int index, const char* icon, const char* caption) {
-        mStats->AddItem(new DebriefingSectionItem(index, icon, TextTable.Find(caption)));
-    };
     auto heading = [this](const char* caption, float indent) {
         mStats->AddItem(
             new DebriefingRow(0, nullptr, debriefing::Upper(TextTable.Find(caption)), "", 0, debriefing::Gold, indent));
@@ -113,20 +146,8 @@ void GSDebriefing::BuildStatistics()
                 heading(caption, 0);
                 headed = true;
             }
-            const int32_t shipClass = GetLe32(r + 4 + 52);
-            std::string detail;
-            const UShipClass* c = ClassOf(shipClass);
-            if (!c || !c->NoCrew) {
-                const int32_t crew = GetLe32(r + 124), evacuated = GetLe32(r + 128);
-                const long long share = crew < 1 ? 0 : std::clamp<long long>(100LL * evacuated / crew, 0, 100);
-                char text[96];
-                std::snprintf(text, sizeof text, "%s: %u%%", TextTable.Find("debcap_Evacuated"), unsigned(share));
-                detail = text;
-            }
-            if (r[120])
-                detail += debriefing::Upper(TextTable.Find("debcap_ShipDest"));
-            mStats->AddItem(new DebriefingRow(0, ClassIcon(shipClass), debriefing::Upper(NameField(r + 4)),
-                                              debriefing::Upper(detail), -1, 0xCCFFFFFF, 0));
+            mStats->AddItem(new DebriefingRow(0, ClassIcon(GetLe32(r + 4 + 52)), debriefing::Upper(NameField(r + 4)),
+                                              LostShipDetail(r), -1, 0xCCFFFFFF, 0));
         }
     };
     auto boats = [&](uint8_t side, const char* caption) {
@@ -144,17 +165,31 @@ void GSDebriefing::BuildStatistics()
                                               std::to_string(uint32_t(GetLe32(r + 8))), 0.6f, 0xCCFFFFFF, 0));
         }
     };
-    section(0, "Gui\\Debriefing\\icon_own_losses", "debcap_ownlosses");
-    ships(1, "debcap_lostships");
-    boats(1, "debcap_lostboats");
-    section(1, "Gui\\Debriefing\\icon_spent_ammunition", "debcap_spentammo");
+    // A section is shown with its rows only: the losses of a side that lost nothing are left out.
+    if (HasLosses(stats, 1)) {
+        AddSection(mStats, 0, "Gui\\Debriefing\\icon_own_losses", "debcap_ownlosses");
+        ships(1, "debcap_lostships");
+        boats(1, "debcap_lostboats");
+    }
+    AddSection(mStats, 1, "Gui\\Debriefing\\icon_spent_ammunition", "debcap_spentammo");
     mStats->AddItem(new DebriefingRow(1, nullptr, debriefing::Upper(TextTable.Find("debcap_launchedtorpedoes")),
                                       std::to_string(uint32_t(stats.FiredTorpedoes)), 0.6f, 0xCCFFFFFF, 0));
     mStats->AddItem(new DebriefingRow(1, nullptr, debriefing::Upper(TextTable.Find("debcap_launchedmissiles")),
                                       std::to_string(uint32_t(stats.FiredMissiles)), 0.6f, 0xCCFFFFFF, 0));
-    section(2, "Gui\\Debriefing\\icon_enemy_losses", "debcap_enemylosses");
-    ships(0, "debcap_destroyedenemyships");
-    boats(0, "debcap_destroyedenemyboats");
+    if (HasLosses(stats, 0)) {
+        AddSection(mStats, 2, "Gui\\Debriefing\\icon_enemy_losses", "debcap_enemylosses");
+        ships(0, "debcap_destroyedenemyships");
+        boats(0, "debcap_destroyedenemyboats");
+    }
+    // The ship rows share one name column, wide enough for the widest of their texts.
+    float widest = 0;
+    for (GuiListItem* item : mStats->mItems)
+        if (auto* row = dynamic_cast<DebriefingRow*>(item); row && row->mDetailAt < 0)
+            widest = std::max({widest, debriefing::WidthOf(debriefing::Small(), row->mCaption),
+                               debriefing::WidthOf(debriefing::Small(), row->mDetail)});
+    for (GuiListItem* item : mStats->mItems)
+        if (auto* row = dynamic_cast<DebriefingRow*>(item); row && row->mDetailAt < 0)
+            row->mColumnText = widest;
 }
 
 void GSDebriefing::BuildAccomplishments()
@@ -164,9 +199,10 @@ void GSDebriefing::BuildAccomplishments()
     if (!entry)
         return;
     const MissionStatistics& stats = entry->Stats;
+    // Each section only with its rows: a mission without crew level steps, medals or rank steps shows
+    // no heading for them.
     if (stats.Count(StatCrewLevelSteps) > 0) {
-        mAccomplishments->AddItem(new DebriefingSectionItem(0, "Gui\\Debriefing\\icon_crew_level_upgrades",
-                                                            TextTable.Find("debcap_CREW_LEVEL_UPGRADES")));
+        AddSection(mAccomplishments, 0, "Gui\\Debriefing\\icon_crew_level_upgrades", "debcap_CREW_LEVEL_UPGRADES");
         for (size_t i = 0; i < stats.Count(StatCrewLevelSteps); ++i) {
             const uint8_t* r = stats.Record(StatCrewLevelSteps, i);
             const int32_t shipClass = GetLe32(r + 52);
@@ -175,8 +211,8 @@ void GSDebriefing::BuildAccomplishments()
                 debriefing::Upper(LevelName("crewlevel_%u", GetLe32(r + ShipRecordSize), 4)), 0.6f, 0xCCFFFFFF, 0));
         }
     }
-    mAccomplishments->AddItem(
-        new DebriefingSectionItem(1, "Gui\\Debriefing\\icon_medals", TextTable.Find("debcap_MEDALS")));
+    if (stats.Count(StatMedals) > 0)
+        AddSection(mAccomplishments, 1, "Gui\\Debriefing\\icon_medals", "debcap_MEDALS");
     for (size_t i = 0; i < stats.Count(StatMedals); ++i) {
         const uint8_t* r = stats.Record(StatMedals, i);
         char face[32];
@@ -195,8 +231,7 @@ void GSDebriefing::BuildAccomplishments()
         mAccomplishments->AddItem(row);
     }
     if (stats.Count(StatRankSteps) > 0) {
-        mAccomplishments->AddItem(new DebriefingSectionItem(2, "Gui\\Debriefing\\icon_hero_rank_upgrades",
-                                                            TextTable.Find("debcap_HERO RANK UPGRADES")));
+        AddSection(mAccomplishments, 2, "Gui\\Debriefing\\icon_hero_rank_upgrades", "debcap_HERO RANK UPGRADES");
         DTexture* icon = GuiTexture("Gui\\Debriefing\\icon_hero_rank_upgrades");
         for (size_t i = 0; i < stats.Count(StatRankSteps); ++i) {
             const uint8_t* r = stats.Record(StatRankSteps, i);

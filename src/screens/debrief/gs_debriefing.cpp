@@ -110,10 +110,23 @@ GSDebriefing::GSDebriefing(GuiEventQueue* queue) : GSCommon(queue, "GSDebriefing
     mTabStrip = new GuiQuadList(false);
     mDivider = new GuiQuads(false, 4, GuiTriFan);
     mLines = new GuiQuads(false, 8, GuiLineList);
-    mSweepQuads = new GuiQuads(true, 4, GuiTriFan);
 
     const float W = float(mWidth), H = float(mHeight);
     mWork = {Margin, Margin, W - Margin, H - Margin};
+    // The backdrop of the work area, as on the menu screens: a grid of lines that shows only where a
+    // band, a fifth of the area wide, sweeps across it from left to right now and then.
+    GuiPhaseAnimDesc sweep;
+    sweep.Rect = {mWork.Left + 5, mWork.Top + 5, mWork.Right - 5, mWork.Bottom - 4};
+    sweep.FirstX = 10;
+    sweep.FirstY = 7;
+    sweep.SpacingX = sweep.SpacingY = 57;
+    sweep.Base = 0x005C84AE;
+    sweep.Highlight = 0x80000000;
+    sweep.Mode = 0;
+    sweep.HalfWidthX = sweep.HalfWidthY = sweep.Rect.Width() * 0.1f;
+    sweep.Duration = 4.0f;
+    sweep.Pause = 1.0f;
+    mSweep = new GuiPhaseAnim(sweep);
     mSplit = mWork.Left + std::round((W - 2 * Margin) * 0.55f);
     const float tabTop = mWork.Top + 16;
     static const char* const tab0[3] = {"Gui\\Debriefing\\BtnLeft", "Gui\\Debriefing\\BtnLeftHov",
@@ -184,7 +197,7 @@ GSDebriefing::~GSDebriefing()
     delete mTabStrip;
     delete mDivider;
     delete mLines;
-    delete mSweepQuads;
+    delete mSweep;
     if (CurrentDebriefing == this)
         CurrentDebriefing = nullptr;
 }
@@ -400,15 +413,8 @@ bool GSDebriefing::OnPress(GuiPoint, uint32_t key, int modifiers)
 
 void GSDebriefing::OnUpdate(float dt, bool beforeChildren)
 {
-    if (!beforeChildren) {
-        // A band of light sweeps over the work area.
-        mSweep = std::fmod(mSweep + dt * 0.25f, 1.2f);
-        const float width = (mWork.Width() - 10) * 0.2f;
-        const float x = mWork.Left + 5 + (mWork.Width() - 10 + width) * mSweep - width;
-        mSweepQuads->SetQuad(
-            {std::max(x, mWork.Left + 5), mWork.Top + 5, std::min(x + width, mWork.Right - 5), mWork.Bottom - 4},
-            0x105C84AE, nullptr);
-    }
+    if (!beforeChildren)
+        mSweep->Advance(dt);
     GSCommon::OnUpdate(dt, beforeChildren);
 }
 
@@ -416,7 +422,7 @@ void GSDebriefing::Draw(int layer)
 {
     if (layer == 0) {
         mTitleBox.Draw();
-        mSweepQuads->Draw();
+        mSweep->Draw();
         mFrame->Draw();
         mDivider->Draw();
         mTabStrip->Draw();

@@ -12,6 +12,7 @@
 
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
+#include "newgui/controls/shape/gui_phase_anim.h"
 #include "newgui/controls/shape/gui_shapes.h"
 #include "newgui/screen/gs_common.h"
 #include "screens/debrief/debriefing_items.h"
@@ -93,8 +94,7 @@ public:
     GuiQuads* mDivider = nullptr;
     GuiQuads* mLines = nullptr;
     GuiShapeBox mTitleBox;
-    float mSweep = 0;
-    GuiQuads* mSweepQuads = nullptr;
+    GuiPhaseAnim* mSweep = nullptr;  // the grid over the work area that a faint band sweeps across
 
 private:
     void BuildObjectives();

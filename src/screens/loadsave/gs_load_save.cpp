@@ -74,7 +74,7 @@ SaveListItem::SaveListItem(GSLoadSave* owner, const std::string& file, const std
         mShown = TextTable.Find(single ? "lscap_NoSingleBattleSaves" : "lscap_NoFilesInCampaign");
     } else {
         // An automatic save is named by what it is; its mission stands in the title column.
-        mShown = ShownName(IsAutomatic() ? TextTable.Find("lscap_AutoSave") : mFile, GSLoadSave::MaxName);
+        mShown = ShownName(SaveNameForPlayer(mFile, ""), GSLoadSave::MaxName);
         for (char& c : mDate)
             c = char(std::toupper(static_cast<unsigned char>(c)));
     }
@@ -91,7 +91,7 @@ SaveListItem::~SaveListItem()
         delete q;
 }
 
-bool SaveListItem::IsAutomatic() const { return StartsWith(mFile, "__auto_"); }
+bool SaveListItem::IsAutomatic() const { return IsAutomaticSave(mFile); }
 
 float SaveListItem::Height()
 {
@@ -383,7 +383,7 @@ void GSLoadSave::ListSaves()
             if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".sav") != 0)
                 continue;
             const std::string name = file.substr(0, file.size() - 4);
-            if (StartsWith(name, "____") || (!Loading() && StartsWith(name, "__auto_")) || !ValidSaveName(name.c_str()))
+            if (StartsWith(name, "____") || (!Loading() && IsAutomaticSave(name)) || !ValidSaveName(name.c_str()))
                 continue;
             const auto written = it->last_write_time(kind);
             const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(

@@ -518,7 +518,8 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     if (!TheGame)
         return false;
     uint64_t written = 0;
-    const std::string current = TheGame->SaveRoot + folder + "\\" + CurrentSaveName + ".sav";
+    const std::string campaignFolder = TheGame->SaveRoot + folder + "\\";
+    const std::string current = campaignFolder + CurrentSaveName + ".sav";
     const bool hasCurrent = GetFileWriteTime(current.c_str(), written);
     TheGame->SetDifficulty(difficulty);
     // A campaign whose folder went meanwhile is not played in the profile chosen before.
@@ -546,16 +547,20 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     for (const std::string& name : saves) {
         TheGame->LastReport.clear();
         if (!TheGame->LoadGame(name.c_str(), false)) {
-            passed.push_back({TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened."
-                                                          : TheGame->LastReport,
-                              false});
+            passed.push_back(
+                {TheGame->LastReport.empty()
+                     ? "The saved game \"" + TheGame->SaveNameShown(campaignFolder, name) + "\" cannot be opened."
+                     : TheGame->LastReport,
+                 false});
             continue;
         }
         if (TheUniverse && TheUniverse->Story && TheUniverse->Story->InCampaign()) {
             from = name;
             break;
         }
-        passed.push_back({"The saved game \"" + name + "\" is a single battle's, not a game of the campaign.", true});
+        passed.push_back({"The saved game \"" + TheGame->SaveNameShown(campaignFolder, name) +
+                              "\" is a single battle's, not a game of the campaign.",
+                          true});
         TheGame->SetDifficulty(difficulty);  // the battle's save set its own
         if (!TheGame->NewGame())
             return false;
@@ -566,7 +571,8 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
         // One message for them all, on the screen the campaign goes on in: where the campaign goes on
         // from, then the first few passed over by name, the rest counted by kind.
         std::string text = from.empty() ? std::string("The campaign begins again at its first mission.")
-                                        : "The campaign goes on from the saved game \"" + from + "\".";
+                                        : "The campaign goes on from the saved game \"" +
+                                              TheGame->SaveNameShown(campaignFolder, from) + "\".";
         text += passed.size() == 1 ? " One saved game is passed over:\n"
                                    : " " + std::to_string(passed.size()) + " saved games are passed over:\n";
         size_t unloadable = 0, battles = 0;  // those not named

@@ -51,15 +51,23 @@ void RevealShooter(TShip* ship, const TShip* target)
         ship->Identified[race] = 1;
 }
 
-// The mission's statistics count the player's projectiles and mecha bombs.
-void CountLaunch(TScene* scene, int32_t travelKind, int32_t weaponKind, int32_t n)
+// The mission's statistics count the player's rounds as the own ship panel names its weapon: the rounds
+// of a torpedo weapon as torpedoes and those of a missile launcher as missiles, however they fly (the
+// data set's shard launcher fires its missiles as projectiles). The rounds of any other weapon count
+// by their flight: a projectile as a torpedo, a mecha bomb of an area weapon as a missile.
+void CountLaunch(TScene* scene, const UDeviceType& type, int32_t travelKind, int32_t n)
 {
     auto* stats = scene ? static_cast<MissionStatistics*>(scene->CampaignStatistics) : nullptr;
     if (!stats)
         return;
+    switch (type.RoundsFired()) {
+    case UDeviceType::Rounds::Torpedoes: stats->FiredTorpedoes += n; return;
+    case UDeviceType::Rounds::Missiles: stats->FiredMissiles += n; return;
+    case UDeviceType::Rounds::None: break;
+    }
     if (travelKind == ShotKind::TravelProjectile)
         stats->FiredTorpedoes += n;
-    else if (travelKind == ShotKind::TravelMecha && weaponKind == ShotKind::EndArea)
+    else if (travelKind == ShotKind::TravelMecha && type.Weapon.End.A == ShotKind::EndArea)
         stats->FiredMissiles += n;
 }
 
@@ -336,7 +344,7 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
     const int32_t n = message ? 0 : std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
     if (n > 0 && ship->IsPhysical && ship->IsPlayerRace())
-        CountLaunch(SceneOf, Travel.A, kind, n);
+        CountLaunch(SceneOf, type, Travel.A, n);
     if (weapon->IsLauncher() && !message)
         Count = uint32_t(n);
     else if (weapon->Ammo() == 0 && ship->AIUnitIndex > 0 && SceneOf->ScriptEvents) {

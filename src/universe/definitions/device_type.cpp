@@ -274,6 +274,15 @@ bool UDeviceType::ReadSupport(InFile& file, const char* k)
     return true;
 }
 
+UDeviceType::Rounds UDeviceType::RoundsFired() const
+{
+    if (Category != DeviceWeapon || Weapon.CountDec == 0)
+        return Rounds::None;
+    if (Weapon.End.A == 1)
+        return Rounds::Torpedoes;
+    return Weapon.End.A == 3 ? Rounds::Missiles : Rounds::None;
+}
+
 int32_t UDeviceType::DefaultCount(const UShipClass& shipClass, const UDeviceType& type)
 {
     if (type.Category != DeviceWeapon)

@@ -73,6 +73,11 @@ public:
 
     // The count a device type gets in a ship class when a list gives none.
     static int32_t DefaultCount(const UShipClass& shipClass, const UDeviceType& type);
+    // What the rounds of a weapon that spends them are called, by its weapon kind (End's first value):
+    // kind 1 fires torpedoes, kind 3 missiles. The own ship panel counts a ship's rounds and the mission's
+    // statistics its launches by it, so that both name the same launch alike.
+    enum class Rounds { None, Torpedoes, Missiles };
+    Rounds RoundsFired() const;
 
     char ScanName[2][ScanNameSize] = {};  // the names shown at identification levels 0 and 1
     int32_t ScanLevel = 2;

@@ -514,8 +514,72 @@ TEST_F(SavedGames, AWonMissionIsSavedAutomaticallyAndRestartingLoadsItAndGoesOn)
     s2.StartMission(2, 5, true, false);
     game->LastReport.clear();
     EXPECT_FALSE(s2.RestartMission());
-    EXPECT_NE(game->LastReport.find("__auto_25"), std::string::npos) << game->LastReport;
+    EXPECT_NE(game->LastReport.find("the saved game \"Automatic save\" is missing"), std::string::npos)
+        << game->LastReport;
     EXPECT_EQ(TheUniverse->Story->ActMission[1], 5) << "the game goes on as it was";
+}
+
+// Every message that names a save names it as the load screen lists it: a player's save by its name,
+// an automatic save as "Automatic save" with the mission it begins (read from its header, or found by
+// the numbers in its name when the file cannot be read or is missing), the quick save by what it is;
+// never by a file name the player does not see.
+TEST_F(SavedGames, MessagesNameASaveAsTheLoadScreenListsIt)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Names", true));
+    UStory& story = *TheUniverse->Story;
+    const fs::path folder = SaveFolder() / "Names";
+    // The episode's last automatic save: no mission 1.5 exists, its header names the gate (1.4).
+    story.ActMission[0] = 1;
+    story.ActMission[1] = 4;
+    story.NextMission[0] = story.NextMission[1] = 0;
+    ASSERT_TRUE(game->AutoSave("__auto_15"));
+    ASSERT_TRUE(game->SaveGame("Evening", false));
+    ASSERT_TRUE(game->SaveGame(CurrentSaveName, false));
+    // Their bodies damaged (the header left whole), and an automatic save that holds no game at all.
+    for (const char* name : {"__auto_15", "Evening", CurrentSaveName}) {
+        const fs::path file = folder / (std::string(name) + ".sav");
+        std::string bytes = ReadAll(file);
+        for (size_t i = bytes.size() / 2; i < bytes.size(); i += 97)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ofstream(folder / "__auto_12.sav", std::ios::binary) << "";
+    const struct {
+        const char* File;
+        const char* Shown;
+    } cases[] = {
+        {"__auto_15", "Automatic save - Stand at the Gate"},
+        {"__auto_12", "Automatic save - Beacon Patrol"},
+        {"Evening", "Evening"},
+        {CurrentSaveName, "Quick save"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        game->LastReport.clear();
+        EXPECT_FALSE(game->LoadGame(c.File, false));
+        const std::string told = game->LastReport;
+        EXPECT_EQ(told.find("The saved game \"" + std::string(c.Shown) + "\" cannot be loaded: "), 0u) << told;
+        // A save the player did not name is not quoted by its file's name.
+        if (std::string(c.File) != c.Shown) {
+            EXPECT_EQ(told.find(std::string("\"") + c.File), std::string::npos) << told;
+        }
+    }
+
+    // Playing a mission again whose automatic save is missing, and an automatic save that cannot be
+    // written, name the save by its mission.
+    fs::remove(folder / "__auto_12.sav");
+    story.ActMission[0] = 1;
+    story.ActMission[1] = 2;
+    game->LastReport.clear();
+    EXPECT_FALSE(story.RestartMission());
+    EXPECT_NE(game->LastReport.find("the saved game \"Automatic save - Beacon Patrol\" is missing"), std::string::npos)
+        << game->LastReport;
+    fs::create_directory(folder / "__auto_13.sav");
+    game->LastReport.clear();
+    EXPECT_FALSE(game->AutoSave("__auto_13"));
+    EXPECT_EQ(game->LastReport.find("The game cannot be saved as \"Automatic save - The Drift Passage\": "), 0u)
+        << game->LastReport;
 }
 
 TEST_F(SavedGames, ANewGameNeedsTheInitialSaveAndRestartingTheFirstMissionMakesOne)

@@ -562,7 +562,7 @@ TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
     const std::string shown = MessageShown();
     EXPECT_NE(shown.find("\"Empty\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"Later\""), std::string::npos) << shown;
-    EXPECT_NE(shown.find("goes on from the saved game \"__auto_12\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("goes on from the saved game \"Automatic save - Beacon Patrol\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("Vesk Line/Later.sav"), std::string::npos) << shown;
     EXPECT_TRUE(fs::exists(folder / "Later.sav")) << "a refused save is left as it is";
 }

@@ -111,7 +111,7 @@ TEST_F(CampaignRun, ContinueOverTwentyRefusedSavesNamesAFewInABoxOnTheScreen)
     const std::string shown = box->mText.Text();
 
     // The first three by name, as sentences, the rest counted.
-    EXPECT_NE(shown.find("goes on from the saved game \"__auto_12\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("goes on from the saved game \"Automatic save - Beacon Patrol\""), std::string::npos) << shown;
     EXPECT_EQ(Occurrences(shown, "The saved game \""), 3u) << shown;
     EXPECT_NE(shown.find("And 17 more saved games that cannot be loaded."), std::string::npos) << shown;
     for (const auto& [name, bytes] : damaged) {

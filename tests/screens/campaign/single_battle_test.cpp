@@ -230,7 +230,8 @@ TEST_F(SingleBattleSaves, ASingleBattleSavedWithACampaignCurrentIsNoSaveOfTheCam
     EXPECT_TRUE(Story()->InCampaign());
     EXPECT_EQ(Story()->ActMission[1], 2);
     EXPECT_NE(game->LastReport.find("\"Old ember\" is a single battle's"), std::string::npos) << game->LastReport;
-    EXPECT_NE(game->LastReport.find("goes on from the saved game \"__auto_12\""), std::string::npos)
+    EXPECT_NE(game->LastReport.find("goes on from the saved game \"Automatic save - Beacon Patrol\""),
+              std::string::npos)
         << game->LastReport;
     EXPECT_EQ(game->LastReport.find("cannot be loaded"), std::string::npos)
         << "neither the single battle's save nor the one the campaign goes on from is unloadable: " << game->LastReport;

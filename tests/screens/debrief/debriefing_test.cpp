@@ -5,154 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "basic/core/settings.h"
-#include "basic/files/in_file.h"
+#include "debriefing_fixture.h"
 #include "newgui/controls/label/gui_label.h"
 #include "screens/debrief/gs_debriefing.h"
 #include "script/text/text_table.h"
+#include "support/debriefing_rows.h"
 #include "universe/campaign/statistics.h"
 #include "universe/campaign/story.h"
-#include "universe/definitions/ship_class.h"
-#include "universe/entities/mission.h"
-#include "universe/universe.h"
 
 namespace {
 
-class NoModifiers : public GuiEventQueue {
-public:
-    int GetModifiers() override { return 0; }
-};
+using debriefing_test::LostShip;
+using debriefing_test::NpcStep;
 
-const char* const Texts = R"(
-TEXT "Objective_7_1" 0 "Hold the gate" END
-TEXT "Objective_7_1_succ" 0 "The gate held." END
-TEXT "Objective_7_2" 0 "Save the tender" END
-TEXT "Objective_7_2_fail" 0 "The tender was lost." END
-TEXT "Objective_7_3" 0 "Scout the moon" END
-TEXT "Objective_7_4" 0 "Never shown" END
-TEXT "Objective_8_1" 0 "Find the wreck" END
-TEXT "misendtxt_21_succ" 0 "The gate is ours." END
-TEXT "misendtxt_22_fail" 0 "The wreck is lost." END
-TEXT "debcap_Primary" 0 "Primary" END
-TEXT "debcap_Secondary" 0 "Secondary" END
-TEXT "debcap_MissionEval" 0 "Evaluation" END
-TEXT "debcap_lostships" 0 "Lost ships" END
-TEXT "debcap_lostboats" 0 "Lost craft" END
-TEXT "debcap_destroyedenemyships" 0 "Destroyed ships" END
-TEXT "debcap_destroyedenemyboats" 0 "Destroyed craft" END
-TEXT "debcap_Evacuated" 0 "Evacuated" END
-TEXT "debcap_ShipDest" 0 " - destroyed" END
-TEXT "debcap_launchedtorpedoes" 0 "Torpedoes" END
-TEXT "debcap_launchedmissiles" 0 "Missiles" END
-TEXT "crewlevel_3" 0 "Veteran" END
-TEXT "rank_2" 0 "Sub-Lieutenant" END
-TEXT "rank_4" 0 "Lieutenant Commander" END
-TEXT "medal_desc_03" 0 "For the gate" END
-)";
-
-// A lost ship record: side, name, class, destroyed flag, crew and evacuated crew.
-void LostShip(MissionStatistics& s, uint8_t side, const char* name, int32_t shipClass, bool destroyed, int32_t crew,
-              int32_t evacuated)
-{
-    uint8_t* r = s.Append(StatLostShips);
-    r[0] = side;
-    std::strncpy(reinterpret_cast<char*>(r + 4), name, RecordNameSize - 1);
-    PutLe32(r + 56, shipClass);
-    r[120] = destroyed ? 1 : 0;
-    PutLe32(r + 124, crew);
-    PutLe32(r + 128, evacuated);
-}
-
-// The npc part of a rank or medal record.
-uint8_t* NpcStep(MissionStatistics& s, StatisticsList list, const char* name, int32_t face, int32_t rank, int32_t value)
-{
-    uint8_t* r = s.Append(list);
-    std::strncpy(reinterpret_cast<char*>(r), name, RecordNameSize - 1);
-    PutLe32(r + 52, face);
-    PutLe32(r + 56, rank);
-    PutLe32(r + NpcRecordSize, value);
-    return r;
-}
-
-class Debriefing : public testing::Test {
+class Debriefing : public testing::Test, public debriefing_test::DebriefingLog {
 protected:
-    void SetUp() override
-    {
-        Kept = Settings;
-        Settings.Misc_GameName[0] = 0;
-        TextTable.Clear();
-        std::unique_ptr<InFile> file = MemoryInFile("texts", Texts);
-        TextTable.Read(*file, 0, false);
-        U = std::make_unique<Universe>();
-        TheUniverse = U.get();
-        Define(3, "Tender", false);
-        Define(4, "Drone", true);
-        Mission(7, 2, 1, {{1, 1, 1}, {2, 1, 2}, {3, 0, 0}, {4, 0, -1}});
-        Mission(8, 2, 2, {{1, 0, 1}});
-    }
-    void TearDown() override
-    {
-        Screen.reset();
-        TheUniverse = nullptr;
-        TextTable.Clear();
-        Settings = Kept;
-    }
-    void Define(int32_t id, const char* name, bool noCrew)
-    {
-        UShipClass& c = U->ShipClasses[id];
-        c.Id = id;
-        std::strcpy(c.Text, name);
-        c.NoCrew = noCrew ? 1 : 0;
-    }
-    void Mission(int32_t slot, int32_t episode, int32_t number, std::vector<MissionObjective> objectives)
-    {
-        auto* m = new UMission(*U);
-        m->Id = slot;
-        m->Title.Key = m->Title.Text = "Mission " + std::to_string(slot);
-        m->StoryMission[0] = episode;
-        m->StoryMission[1] = number;
-        m->Objectives = std::move(objectives);
-        U->Missions[slot] = m;
-    }
-    LogEntry& Log(int32_t mission, bool succeeded)
-    {
-        LogEntry entry;
-        entry.Mission = mission;
-        entry.MissionSucceeded = succeeded ? 1 : 0;
-        U->Story->Log.push_back(entry);
-        return U->Story->Log.back();
-    }
-    GSDebriefing& Make()
-    {
-        Screen = std::make_unique<GSDebriefing>(&Queue);
-        Screen->Activate(false);
-        return *Screen;
-    }
-    // The texts of a list's rows, each as "caption|detail" (headings as their text).
-    static std::vector<std::string> Rows(GuiList* list)
-    {
-        std::vector<std::string> rows;
-        for (GuiListItem* item : list->mItems) {
-            if (auto* text = dynamic_cast<DebriefingTextItem*>(item))
-                rows.push_back("# " + text->mText);
-            else if (auto* objective = dynamic_cast<DebriefingObjectiveItem*>(item))
-                rows.push_back(objective->mCaption + "|" + objective->mResult);
-            else if (auto* section = dynamic_cast<DebriefingSectionItem*>(item))
-                rows.push_back("== " + std::to_string(section->mSection));
-            else if (auto* row = dynamic_cast<DebriefingRow*>(item))
-                rows.push_back(row->mCaption + "|" + row->mDetail);
-        }
-        return rows;
-    }
-
-    SettingsRecord Kept;
-    std::unique_ptr<Universe> U;
-    NoModifiers Queue;
-    std::unique_ptr<GSDebriefing> Screen;
+    void SetUp() override { MakeLog(); }
+    void TearDown() override { FreeLog(); }
+    static std::vector<std::string> Rows(const GuiList* list) { return ulvax::test::DebriefingListRows(list); }
 };
 
 TEST_F(Debriefing, ObjectivesAndTheClosingTextOfTheShownMission)
@@ -184,7 +58,7 @@ TEST_F(Debriefing, StatisticsAndAccomplishmentsFromTheLog)
     LogEntry& entry = Log(7, true);
     MissionStatistics& st = entry.Stats;
     LostShip(st, 1, "Marrow", 3, true, 40, 30);  // 75%, destroyed
-    LostShip(st, 1, "Wisp", 4, true, 0, 0);  // no crew: no evacuation line
+    LostShip(st, 1, "Wisp", 4, true, 0, 0);  // a class without crew says so in the evacuation's column
     LostShip(st, 1, "Husk", 3, false, 0, 5);  // crew 0: 0%
     LostShip(st, 0, "Raider", 3, true, 3, 1);  // 33%, cut towards zero
     st.AddLostBoat(true, 4);
@@ -194,12 +68,12 @@ TEST_F(Debriefing, StatisticsAndAccomplishmentsFromTheLog)
     st.FiredMissiles = 5;
     GSDebriefing& s = Make();
     EXPECT_EQ(Rows(s.mStats),
-              (std::vector<std::string>{"== 0", "LOST SHIPS|", "MARROW|EVACUATED: 75% - DESTROYED", "WISP| - DESTROYED",
-                                        "HUSK|EVACUATED: 0%", "LOST CRAFT|", "DRONE|1", "== 1", "TORPEDOES|12",
-                                        "MISSILES|5", "== 2", "DESTROYED SHIPS|", "RAIDER|EVACUATED: 33% - DESTROYED",
-                                        "DESTROYED CRAFT|", "TENDER|2"}));
-    // No crew levels or ranks: only the medals heading.
-    EXPECT_EQ(Rows(s.mAccomplishments), (std::vector<std::string>{"== 1"}));
+              (std::vector<std::string>{"== 0", "LOST SHIPS|", "MARROW|EVACUATED: 75% - DESTROYED",
+                                        "WISP|NO CREW - DESTROYED", "HUSK|EVACUATED: 0%", "LOST CRAFT|", "DRONE|1",
+                                        "== 1", "TORPEDOES|12", "MISSILES|5", "== 2", "DESTROYED SHIPS|",
+                                        "RAIDER|EVACUATED: 33% - DESTROYED", "DESTROYED CRAFT|", "TENDER|2"}));
+    // No crew levels, medals or ranks: no heading either.
+    EXPECT_EQ(Rows(s.mAccomplishments), std::vector<std::string>{});
 
     // Crew levels, a medal and ranks; levels, ranks and medals out of range name nothing.
     uint8_t* level = st.Append(StatCrewLevelSteps);
@@ -226,6 +100,56 @@ TEST_F(Debriefing, StatisticsAndAccomplishmentsFromTheLog)
     EXPECT_EQ(s.mStats->mOpenState, GuiClosed);
     EXPECT_TRUE(s.mTabs[1]->IsActive());
     EXPECT_FALSE(s.mTabs[0]->IsActive());
+}
+
+// A section is shown only with rows under it, and only the list's first section has no gap above it.
+TEST_F(Debriefing, EachSectionIsShownWithItsRowsOnly)
+{
+    struct Case {
+        const char* What;
+        void (*Fill)(MissionStatistics&);
+        std::vector<int> Stats, Accomplishments;  // the sections shown, in order
+    };
+    const Case cases[] = {
+        {"nothing lost, nothing gained", [](MissionStatistics&) {}, {1}, {}},
+        {"own ships lost", [](MissionStatistics& s) { LostShip(s, 1, "Marrow", 3, true, 4, 0); }, {0, 1}, {}},
+        {"own craft lost", [](MissionStatistics& s) { s.AddLostBoat(true, 4); }, {0, 1}, {}},
+        {"enemy ships destroyed", [](MissionStatistics& s) { LostShip(s, 0, "Raider", 3, true, 4, 0); }, {1, 2}, {}},
+        {"enemy craft destroyed", [](MissionStatistics& s) { s.AddLostBoat(false, 4); }, {1, 2}, {}},
+        {"a medal", [](MissionStatistics& s) { NpcStep(s, StatMedals, "Tamsin Hale", 2, 2, 3); }, {1}, {1}},
+        {"a rank step", [](MissionStatistics& s) { NpcStep(s, StatRankSteps, "Orrin", 1, 1, 2); }, {1}, {2}},
+        {"a crew level and a rank step",
+         [](MissionStatistics& s) {
+             std::strcpy(reinterpret_cast<char*>(s.Append(StatCrewLevelSteps)), "Husk");
+             NpcStep(s, StatRankSteps, "Orrin", 1, 1, 2);
+         },
+         {1},
+         {0, 2}},
+    };
+    auto sections = [](GuiList* list) {
+        std::vector<int> shown;
+        for (GuiListItem* item : list->mItems)
+            if (auto* section = dynamic_cast<DebriefingSectionItem*>(item)) {
+                EXPECT_EQ(section->mGap, shown.empty() ? 0.0f : 20.0f) << "section " << section->mSection;
+                shown.push_back(section->mSection);
+            }
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        U->Story->Log.clear();
+        c.Fill(Log(7, true).Stats);
+        GSDebriefing& s = Make();
+        EXPECT_EQ(sections(s.mStats), c.Stats);
+        EXPECT_EQ(sections(s.mAccomplishments), c.Accomplishments);
+        // Every section is followed by a row of its own.
+        for (GuiList* list : {s.mStats, s.mAccomplishments})
+            for (int i = 0; i < list->Count(); ++i)
+                if (dynamic_cast<DebriefingSectionItem*>(list->Item(i))) {
+                    ASSERT_LT(i + 1, list->Count());
+                    EXPECT_NE(dynamic_cast<DebriefingRow*>(list->Item(i + 1)), nullptr);
+                }
+    }
 }
 
 TEST_F(Debriefing, PagingByKeysAndButtons)

@@ -1079,8 +1079,10 @@ TEST_F(Shots, AnAIShipThatFiresIsRevealedToTheRaceItFiresAt)
     }
 }
 
-// The mission's statistics count the rounds of the player's projectiles and mecha bombs.
-TEST_F(Shots, ThePlayersProjectilesAndMechaBombsAreCounted)
+// The mission's statistics count the player's rounds as the own ship panel names the weapon: a missile
+// launcher's as missiles and a torpedo weapon's as torpedoes, whether they fly as projectiles or as
+// mecha bombs; another weapon's rounds by their flight.
+TEST_F(Shots, ThePlayersRoundsAreCountedAsTheShipPanelNamesTheirWeapon)
 {
     MissionStatistics stats;
     Scene->CampaignStatistics = &stats;
@@ -1090,15 +1092,21 @@ TEST_F(Shots, ThePlayersProjectilesAndMechaBombsAreCounted)
     shard.Weapon.GroupFire = 1;
     struct Case {
         const char* what;
-        int32_t race, travel;
+        int32_t race, weaponKind, travel;
         int32_t torpedoes, missiles;
     } cases[] = {
-        {"a projectile of the player", 0, 2, 1, 0},
-        {"a mecha bomb of the player", 0, 3, 0, 1},
-        {"a projectile of another race", 2, 2, 0, 0},
+        {"a missile launcher's projectile", 0, ShotKind::EndArea, ShotKind::TravelProjectile, 0, 1},
+        {"a missile launcher's mecha bomb", 0, ShotKind::EndArea, ShotKind::TravelMecha, 0, 1},
+        {"a torpedo weapon's projectile", 0, ShotKind::EndDirect, ShotKind::TravelProjectile, 1, 0},
+        {"a torpedo weapon's mecha bomb", 0, ShotKind::EndDirect, ShotKind::TravelMecha, 1, 0},
+        {"a blinding weapon's projectile", 0, ShotKind::EndBlind, ShotKind::TravelProjectile, 1, 0},
+        {"a blinding weapon's mecha bomb", 0, ShotKind::EndBlind, ShotKind::TravelMecha, 0, 0},
+        {"a missile launcher of another race", 2, ShotKind::EndArea, ShotKind::TravelProjectile, 0, 0},
     };
+    const ShotPhase end = shard.Weapon.End, travel = shard.Weapon.Travel;
     for (const Case& c : cases) {
         stats = MissionStatistics{};
+        shard.Weapon.End.A = c.weaponKind;
         shard.Weapon.Travel.A = c.travel;
         TShip* target = Hull({}, c.race == 0 ? 2 : 0, {0.0f, 0.0f, 300.0f});
         TShip* a = Hull({3}, c.race, {});
@@ -1109,6 +1117,8 @@ TEST_F(Shots, ThePlayersProjectilesAndMechaBombsAreCounted)
         EXPECT_EQ(stats.FiredTorpedoes, c.torpedoes) << c.what;
         EXPECT_EQ(stats.FiredMissiles, c.missiles) << c.what;
     }
+    shard.Weapon.End = end;
+    shard.Weapon.Travel = travel;
     Scene->CampaignStatistics = nullptr;
 }
 
