@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "basic/texture/content_fixture.h"
-#include "newgui/render/gui_quads.h"
-#include "newgui/render/gui_render.h"
+#include "newgui/gui_draw_fixture.h"
 #include "newgui/screen/gs_base.h"
 #include "newgui/text/gui_resources.h"
 #include "screens/galaxy/gs_galaxy.h"
@@ -34,21 +32,19 @@ public:
     int GetModifiers() override { return 0; }
 };
 
-class CommandBarPicture : public ContentDeviceTest {
+class CommandBarPicture : public GuiDrawTest {
 protected:
     static constexpr int Width = 1024, Height = 768;
 
-    CommandBarPicture() : ContentDeviceTest("screens", Width, Height, ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat")
-    { }
+    CommandBarPicture() : GuiDrawTest(Width, Height, ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat") { }
 
     void SetUp() override
     {
-        ContentDeviceTest::SetUp();
+        GuiDrawTest::SetUp();
         if (HasFatalFailure())
             return;
         // The data pack keeps the textures in their folder, as the game's device finds them.
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
-        GuiRender::Create();
         TextTable.Clear();
         LoadTextFolders(0);
         GuiLoadResources();
@@ -64,27 +60,14 @@ protected:
         U.reset();
         StarMapDiaryState = StarMapDiaryMemory{};
         TextTable.Clear();
-        GuiFreeResources();
-        GuiRender::Destroy();
-        ContentDeviceTest::TearDown();
+        GuiDrawTest::TearDown();
     }
 
-    // Draws the current screen over a gradient and reads the frame back.
+    // Draws the screen over a gradient and reads the frame back.
     std::vector<uint32_t> Draw(GSBase& screen)
     {
         screen.Update(0.1f);
-        GuiQuads back(false, 4, GuiTriFan);
-        back.SetQuad({0, 0, float(Width), float(Height)}, 0xFF101828, nullptr);
-        back.mVertices[1].Colour = 0xFF486070;
-        back.mVertices[2].Colour = 0xFF486070;
-        back.mMode = 0x02;
-        BeginFrame(0xFF000000);
-        GuiRender::UploadAll();
-        GuiRender::BeginRender();
-        back.Draw();
-        GuiRender::EndRender();
-        DrawCurrentScreen();
-        EndFrame();
+        DrawScreenOver(0xFF101828, 0xFF486070);
         return ReadPixels();
     }
     static ulvax::test::ArgbImage Part(const std::vector<uint32_t>& all, GuiRect r)

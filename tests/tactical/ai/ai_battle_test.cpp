@@ -149,6 +149,20 @@ protected:
         ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     }
 
+    // A scene of its own with an empty place in it, in place of the last.
+    ULocation* NewBattlePlace(const std::string& name)
+    {
+        Scene.reset();
+        Scene = std::make_unique<TScene>();
+        Scene->Create(nullptr, Device, false);
+        auto* place = new ULocation();
+        place->InitKind();
+        place->SetName(name.c_str());
+        place->SetParent(U.get(), 0);
+        Scene->Locations.Add(place);
+        return place;
+    }
+
     int32_t Alive(int32_t race) const
     {
         int32_t n = 0;
@@ -214,14 +228,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_GT(first.Crafts, 0) << "the AI sends the line cruisers' squadrons";
 
     // The same seed fights the same battle.
-    Scene.reset();
-    Scene = std::make_unique<TScene>();
-    Scene->Create(nullptr, Device, false);
-    auto* again = new ULocation();
-    again->InitKind();
-    again->SetName("Again");
-    again->SetParent(U.get(), 0);
-    Scene->Locations.Add(again);
+    ULocation* again = NewBattlePlace("Again");
     SeedRandom(7);
     BuildFleets(again);
     const Outcome second = RunBattle();
@@ -347,14 +354,7 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", " + std::to_string(int(c.Apart)) + " units apart");
-        Scene.reset();
-        Scene = std::make_unique<TScene>();
-        Scene->Create(nullptr, Device, false);
-        auto* place = new ULocation();
-        place->InitKind();
-        place->SetName(("Reach " + std::to_string(round++)).c_str());
-        place->SetParent(U.get(), 0);
-        Scene->Locations.Add(place);
+        ULocation* place = NewBattlePlace("Reach " + std::to_string(round++));
         SeedRandom(c.Seed);
         TShip* ships[2] = {};
         const FleetShip pair[2] = {{"Smelter", 2, 5, {0, 0, 0}}, {"Hearthguard", 0, 2, {c.Apart, 0, 0}}};
@@ -488,14 +488,7 @@ TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecord
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Scene.reset();
-        Scene = std::make_unique<TScene>();
-        Scene->Create(nullptr, Device, false);
-        auto* place = new ULocation();
-        place->InitKind();
-        place->SetName(("Edge " + std::to_string(round++)).c_str());
-        place->SetParent(U.get(), 0);
-        Scene->Locations.Add(place);
+        ULocation* place = NewBattlePlace("Edge " + std::to_string(round++));
         SeedRandom(13);
         for (int i = 0; i < c.Ships; ++i) {
             auto* u = new UShip();
