@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "basic/texture/content_fixture.h"
 #include "basic/texture/texture.h"
@@ -23,9 +24,10 @@
 
 class GuiDrawTest : public ContentDeviceTest {
 protected:
-    // A suite that draws a whole screen names a larger back buffer.
-    explicit GuiDrawTest(int width = ScreenWidth, int height = ScreenHeight)
-        : ContentDeviceTest("newgui", width, height)
+    // A suite that draws a whole screen names its size, and the data pack when it draws the data set's
+    // pictures and texts as the game finds them.
+    explicit GuiDrawTest(int width = ScreenWidth, int height = ScreenHeight, std::filesystem::path pack = {})
+        : ContentDeviceTest("newgui", width, height, std::move(pack))
     { }
 
     void SetUp() override
@@ -117,7 +119,7 @@ protected:
     // A full-screen quad whose colour runs from `left` to `right` (the pattern behind the pictures).
     void Background(GuiQuads& q, uint32_t left, uint32_t right)
     {
-        q.SetQuad({0, 0, float(ScreenWidth), float(ScreenHeight)}, left, nullptr);
+        q.SetQuad({0, 0, float(WindowWidth), float(WindowHeight)}, left, nullptr);
         q.mVertices[1].Colour = right;
         q.mVertices[2].Colour = right;
         q.mMode = 0x02;  // vertex colour, no blending

@@ -309,6 +309,76 @@ float ArrowDist(P2 p, P2 a, P2 b, float halfWidth, float head)
 
 float Angle(P2 p, P2 c) { return std::atan2(p.Y - c.Y, p.X - c.X); }
 
+// The digits 1 and 2, drawn in strokes within the box of the given centre and half height.
+float DigitDist(char digit, P2 p, P2 c, float h, float w)
+{
+    if (digit == '1')
+        return std::min({SegmentDist(p, {c.X + 0.1f * h, c.Y - h}, {c.X + 0.1f * h, c.Y + h}, w),
+                         SegmentDist(p, {c.X + 0.1f * h, c.Y - h}, {c.X - 0.35f * h, c.Y - 0.55f * h}, w),
+                         SegmentDist(p, {c.X - 0.35f * h, c.Y + h}, {c.X + 0.5f * h, c.Y + h}, w)});
+    // A 2: the upper bow, the stroke down to the lower left and the foot.
+    const P2 bow{c.X, c.Y - 0.45f * h};
+    const float r = 0.5f * h;
+    const float upper = Angle(p, bow) < 0.6f ? RingDist(p, bow, r, w) : 1e9f;
+    return std::min({upper, SegmentDist(p, {bow.X + r * 0.83f, bow.Y + r * 0.56f}, {c.X - 0.5f * h, c.Y + h}, w),
+                     SegmentDist(p, {c.X - 0.5f * h, c.Y + h}, {c.X + 0.55f * h, c.Y + h}, w)});
+}
+
+// A briefing's page: a frame with lines of text, at the centre and half sizes given.
+float PageDist(P2 p, P2 c, float hx, float hy, int lines, float w)
+{
+    float d = std::fabs(BoxDist(p, c, hx, hy)) - w;
+    for (int i = 0; i < lines; ++i) {
+        const float y = c.Y - hy + (i + 1) * 2.0f * hy / float(lines + 1);
+        d = std::min(d, SegmentDist(p, {c.X - hx + 0.28f, y}, {c.X + hx - 0.28f, y}, w * 0.8f));
+    }
+    return d;
+}
+
+// The campaign commands of the star map's bar, one symbol each: the diary an open book, the mission's
+// movie a screen with a play mark, the briefing a page of text (the briefing's first and second part
+// a page with the figure 1 or 2), the fleet three ships in a wedge, the mission a flag, and the way
+// back to the galaxy a return arrow.
+float StarMapSymbolDist(const std::string& name, P2 p)
+{
+    constexpr float w = 0.1f;  // half the stroke width
+    if (name == "diary") {
+        // Two pages leaning from the spine, each with a cut of three lines.
+        float d = 1e9f;
+        for (const float side : {-1.0f, 1.0f}) {
+            const P2 a{side * 0.08f, -0.42f}, b{side * 0.86f, -0.56f}, c{side * 0.86f, 0.5f}, e{side * 0.08f, 0.64f};
+            float page = std::min(TriangleDist(p, a, b, c), TriangleDist(p, a, c, e));
+            for (const float y : {-0.22f, 0.04f, 0.3f})
+                page = std::max(page, -SegmentDist(p, {side * 0.26f, y}, {side * 0.7f, y - 0.04f}, 0.055f));
+            d = std::min(d, page);
+        }
+        return d;
+    }
+    if (name == "movie")
+        return std::min(std::fabs(BoxDist(p, {0, 0}, 0.82f, 0.6f)) - w,
+                        TriangleDist(p, {-0.24f, -0.34f}, {-0.24f, 0.34f}, {0.36f, 0}));
+    if (name == "brief")
+        return PageDist(p, {0, 0}, 0.6f, 0.82f, 3, w);
+    if (name == "brief1" || name == "brief2")
+        return std::min(PageDist(p, {-0.42f, -0.1f}, 0.44f, 0.72f, 3, w),
+                        DigitDist(name.back(), p, {0.5f, 0.1f}, 0.72f, w * 1.2f));
+    if (name == "fleet") {
+        // Three ships pointing up: the leader ahead, two behind it.
+        const P2 ships[3] = {{0, -0.34f}, {-0.54f, 0.4f}, {0.54f, 0.4f}};
+        float d = 1e9f;
+        for (const P2 c : ships)
+            d = std::min(d, TriangleDist(p, {c.X, c.Y - 0.42f}, {c.X - 0.3f, c.Y + 0.3f}, {c.X + 0.3f, c.Y + 0.3f}));
+        return d;
+    }
+    if (name == "mission")
+        return std::min(SegmentDist(p, {-0.45f, -0.8f}, {-0.45f, 0.85f}, w),
+                        TriangleDist(p, {-0.45f, -0.8f}, {0.78f, -0.42f}, {-0.45f, -0.04f}));
+    if (name == "back")
+        return std::min(SegmentDist(p, {0.62f, -0.7f}, {0.62f, 0.22f}, w),
+                        ArrowDist(p, {0.62f, 0.22f}, {-0.8f, 0.22f}, w, 0.4f));
+    return 1e9f;
+}
+
 // The symbols by name; a large distance (nothing) for an unknown one.
 float SymbolDist(const std::string& name, P2 p)
 {
@@ -427,6 +497,23 @@ void CommandIcon(RgbaImage& img, Rgba c, const std::string& symbol)
             Put(img, x, y, p);
         }
 }
+
+// A symbol alone, in the colour on a clear ground, with a dark rim of about a pixel and a half so that
+// it stands out on any button face; the button tints it.
+void GlyphIcon(RgbaImage& img, Rgba c, const std::string& symbol)
+{
+    const float cx = (img.Width - 1) * 0.5f, cy = (img.Height - 1) * 0.5f;
+    const float r = std::max(std::min(img.Width, img.Height) * 0.5f - 0.5f, 0.5f);
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float d = StarMapSymbolDist(symbol, {(x - cx) / r, (y - cy) / r}) * r;  // in pixels
+            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+            const float rim = std::clamp(2.0f - d, 0.0f, 1.0f);
+            Rgba p = Mix({0.02f, 0.03f, 0.05f, 1}, c, cover);
+            p.A = std::max(cover, 0.85f * rim);
+            Put(img, x, y, p);
+        }
+}
 }  // namespace
 
 bool ReadGuiImageList(const std::string& text, std::vector<GuiImageSpec>& out, std::string* error)
@@ -485,6 +572,11 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
         if (std::find(std::begin(symbols), std::end(symbols), s.substr(4)) == std::end(symbols))
             return false;
         CommandIcon(out, c, s.substr(4));
+    } else if (s.rfind("glyph-", 0) == 0) {
+        static const char* const glyphs[] = {"diary", "movie", "brief", "brief1", "brief2", "fleet", "mission", "back"};
+        if (std::find(std::begin(glyphs), std::end(glyphs), s.substr(6)) == std::end(glyphs))
+            return false;
+        GlyphIcon(out, c, s.substr(6));
     } else if (s == "arrow-up" || s == "arrow-down" || s == "arrow-left" || s == "arrow-right") {
         Arrow(out, c, s[6]);
     } else if (s == "gauge") {

@@ -8,7 +8,8 @@
 struct GuiImageSpec {
     std::string Path;  // game path with forward slashes, without ".tex"
     int Width = 0, Height = 0;
-    std::string Style;  // panel, frame-tl ... frame-br, frame-c, bar-l/m/r, bar-t/v/b, button, icon, ...
+    std::string Style;  // panel, frame-tl ... frame-br, frame-c, bar-l/m/r, bar-t/v/b, button, icon,
+        // cmd-SYMBOL, glyph-SYMBOL, arrow-up ... arrow-right, gauge, ...
     std::string Colour;  // normal, hover, sel, dis, load, low, grey, white, yellow, orange, red, blue, green
 };
 

@@ -22,6 +22,11 @@ namespace {
 const char* const Icons[StarMapCmdBar::ButtonCount] = {
     "GUI\\StarMap\\IconDiary",  "GUI\\StarMap\\IconMovie",    "GUI\\StarMap\\IconBrief",   "GUI\\StarMap\\IconBrief1",
     "GUI\\StarMap\\IconBrief2", "GUI\\StarMap\\IconFleetScr", "GUI\\StarMap\\IconMission", "GUI\\StarMap\\IconBack"};
+// The short name every tooltip level that shows captions shows; the tooltip says more at the detailed
+// level.
+const char* const Captions[StarMapCmdBar::ButtonCount] = {"smcap_cmd_Diary",   "smcap_cmd_Movie",  "smcap_cmd_Brief",
+                                                          "smcap_cmd_Brief1",  "smcap_cmd_Brief2", "smcap_cmd_FleetScr",
+                                                          "smcap_cmd_Mission", "smcap_cmd_Back"};
 const char* const Tooltips[StarMapCmdBar::ButtonCount] = {"smtt_cmd_Diary",   "smtt_cmd_Movie",  "smtt_cmd_Brief",
                                                           "smtt_cmd_Brief1",  "smtt_cmd_Brief2", "smtt_cmd_FleetScr",
                                                           "smtt_cmd_Mission", "smtt_cmd_Back"};
@@ -57,6 +62,7 @@ StarMapCmdButton::StarMapCmdButton(StarMapCmdBar* bar, int index)
     const int slot = bar->mStarMap ? index : index - 1;
     const float x = index == 7 ? 7.0f * w + BackGap : w * float(slot);
     SetRect({x, 0.0f, x + w, bar->mButtonHeight});
+    mCaption.AssignCStr(TextTable.Find(Captions[index]));
     mTooltip.AssignCStr(TextTable.Find(Tooltips[index]));
     BuildQuads();
 }

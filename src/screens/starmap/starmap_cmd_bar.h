@@ -3,6 +3,8 @@
 // one campaign command: the diary, the mission's movie, the three briefings, the fleet screen, the
 // mission and (on the star map) the way back to the galaxy. The star map's bar has all eight buttons
 // with a 40-pixel gap before "BtnBack" and pipes along the bottom; the galaxy's has the six middle ones.
+// Each button shows its command's symbol and names the command in its caption (the brief tooltip) and,
+// at more length, in its tooltip.
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/render/gui_quad_list.h"
 

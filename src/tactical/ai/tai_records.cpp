@@ -304,8 +304,12 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
         const TAIDecisionMaker& dm = *DecisionMaker;
         out.Printf("%sDetectionEventRequest %u\n", in, unsigned(DetectionEventRequest));
         out.Printf("%sOverforceEventRequest %.9G\n", in, double(OverforceEventRequest));
+        // The range requests keep their range classes: a request read back without its class would
+        // never be answered, and a ship keeping clear would not notice the next hostile ship after a load.
         out.Printf("%sShipInRangeEventRequest %u\n", in, unsigned(std::max(ShipInRangeEventRequest, 0)));
+        out.Printf("%sShipInRangeClass %u\n", in, unsigned(std::clamp(ShipInRangeClass, 0, 5)));
         out.Printf("%sNoShipsInRangeEventRequest %u\n", in, unsigned(std::max(NoShipsInRangeEventRequest, 0)));
+        out.Printf("%sNoShipsInRangeClass %u\n", in, unsigned(std::clamp(NoShipsInRangeClass, 0, 5)));
         out.Printf("\n%s%s\n", in, "DECMAKER");
         const std::string deeper = inner + "\t";
         const char* d = deeper.c_str();
@@ -335,8 +339,12 @@ void TAIUnit::Read(InFile& in)
             OverforceEventRequest = ReadFinite(in);
         } else if (IdentEquals(k, "ShipInRangeEventRequest")) {
             ShipInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
+        } else if (IdentEquals(k, "ShipInRangeClass")) {
+            ShipInRangeClass = std::clamp(in.ReadInt(), 0, 5);
         } else if (IdentEquals(k, "NoShipsInRangeEventRequest")) {
             NoShipsInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
+        } else if (IdentEquals(k, "NoShipsInRangeClass")) {
+            NoShipsInRangeClass = std::clamp(in.ReadInt(), 0, 5);
         } else if (IdentEquals(k, "CriticalDamageEventRequest")) {
             CriticalDamageEventRequest = ReadFinite(in);
         } else if (IdentEquals(k, "EVENTS")) {

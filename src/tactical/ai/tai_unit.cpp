@@ -40,7 +40,7 @@ const char* ComputerDefaultCommandFor(const TShip& ship)
     for (const TDevice* d = ship.Devices.First; d; d = d->Next)
         if (d->Category == DeviceWeapon)
             return ComputerDefaultCommand;
-    return nullptr;
+    return ComputerUnarmedCommand;
 }
 
 // ---- unit ---------------------------------------------------------------------------------------------------
@@ -103,11 +103,11 @@ void TAIUnit::UpdateMode()
             if (!LoadingSavedGame()) {
                 if (Ship->IsPlayerRace() || shipRace >= 50) {
                     Ship->SetIdle();
-                } else if (const char* command = ComputerDefaultCommandFor(*Ship); command && !Ship->Order) {
-                    // The computer's own armed ships start hunting until their tactics command them; an
-                    // unarmed one is left without a command, out of the fight.
+                } else if (!Ship->Order) {
+                    // The computer's own ships start hunting, or keeping clear when unarmed, until
+                    // their tactics or the mission command them.
                     ScriptArgs args;
-                    Ship->InitCommand(command, 0, &args);
+                    Ship->InitCommand(ComputerDefaultCommandFor(*Ship), 0, &args);
                 }
             }
         }

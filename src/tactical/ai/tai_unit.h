@@ -28,10 +28,11 @@ inline constexpr int32_t FormationMaxFollowers = 10;
 
 // The command script a computer race's armed ship starts when it comes under its race AI.
 inline constexpr const char* ComputerDefaultCommand = "Hunt";
-// The command a computer race's ship starts with under its race AI: an armed ship hunts; an unarmed
-// one (a hauler, a tender) starts none and keeps out of the fight: it holds where the mission put or
-// sends it and keeps away from the hostile ships that can hurt it, until the mission orders it
-// otherwise. Null for none.
+// The one an unarmed ship (a hauler, a tender) starts: it holds where the mission put it and moves
+// off from a hostile ship that comes within long range.
+inline constexpr const char* ComputerUnarmedCommand = "KeepClear";
+// The command a computer race's ship starts with under its race AI, until the mission orders it
+// otherwise: an armed ship hunts, an unarmed one keeps clear of the fight.
 const char* ComputerDefaultCommandFor(const TShip& ship);
 
 // The damage kinds of the unit's tables: shield drain, hull, device.

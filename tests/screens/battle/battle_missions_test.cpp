@@ -68,9 +68,10 @@ protected:
         if (Scene())
             Start = Scene()->Time;
     }
-    // The player's ships that stand idle are given the computer's default command: the armed ones hunt
-    // the enemy as the computer's own ships do, the unarmed ones keep out of the fight as the
-    // computer's do. A ship the mission's script commands keeps its order.
+    // The player's armed ships that stand idle are given the computer's default command: they hunt the
+    // enemy as the computer's own ships do. The unarmed ones stand idle where the mission put them, as
+    // a player's ship does until it is ordered, and a ship the mission's script commands keeps its
+    // order.
     static void PlayersShipsHunt()
     {
         TScene* scene = Scene();
@@ -78,11 +79,11 @@ protected:
         if (!scene || !idle)
             return;
         for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
-            const char* command = ComputerDefaultCommandFor(*s);
-            if (s->MarkedForDeletion || !s->IsPlayerRace() || !s->AIUnit || s->PlayerCommand != idle || !command)
+            if (s->MarkedForDeletion || !s->IsPlayerRace() || !s->AIUnit || s->PlayerCommand != idle ||
+                std::strcmp(ComputerDefaultCommandFor(*s), ComputerDefaultCommand) != 0)
                 continue;
             ScriptArgs args;
-            s->InitCommand(command, 0, &args);
+            s->InitCommand(ComputerDefaultCommand, 0, &args);
         }
     }
     // A missile launcher: a weapon whose shots burst over an area.
@@ -410,6 +411,9 @@ TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheS
     TShip* one = Ship("Drill One");
     TShip* mark = Ship("Drill Mark");
     ASSERT_TRUE(one && mark);
+    // The enemy's ship, unarmed, would keep clear of the player's; the drill holds it where it is, as a
+    // mission holds a ship whose command it cancels.
+    mark->CancelCommand(false);
     TCommand* close = TCommand::FindByName("Close");
     ASSERT_NE(close, nullptr);
     // The player orders the unarmed ship to close on the enemy and fire, and gives the order again.

@@ -1,7 +1,13 @@
 // The star map screen: the mouse camera, its keys and their gates, the briefing presentation, the
 // command bar, the location frame's strip of star systems and the information panel.
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "screens/starmap/starmap_fixture.h"
 #include "screens/starmap/starmap_location.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -169,6 +175,47 @@ TEST_F(StarMapTest, TheCommandBarSitsOnTheBottomEdgeAndItsButtonsGiveTheirComman
     bar->OnCommand(6);
     EXPECT_FALSE(Map->DiaryOpen());
     EXPECT_EQ(U->Story->State, StoryInMission);
+}
+
+// With tool tips on their brief level a button's tooltip is its caption; on the detailed level, its
+// caption and its tooltip; off, none shows. With the data set's texts every button of the command bar
+// names its command on both levels, each its own name (once no caption showed on the brief level, and
+// Diary, Briefing, Fleet and Back could not be told apart).
+TEST_F(StarMapTest, EveryCommandButtonNamesItsCommandOnEveryTooltipLevelThatShowsCaptions)
+{
+    std::ifstream in(ulvax::test::SourceDir() / "data" / "universe" / "texts" / "texts" / "starmap.ini");
+    ASSERT_TRUE(in);
+    std::stringstream texts;
+    texts << in.rdbuf();
+    Texts(texts.str());
+    Open();
+    WaitForInput();
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE("tooltip level " + std::to_string(level));
+        Map->SetTooltipMode(level);
+        std::set<std::string> shown;
+        for (StarMapCmdButton* b : Map->mCmdBar->mButtons) {
+            String tip;
+            b->GetTooltip({}, tip);  // the hidden mission button (no mission to enter) has none
+            const std::string caption = b->mCaption.Text(), tooltip = tip.Text();
+            ASSERT_FALSE(caption.empty()) << b->mName.Text();
+            EXPECT_EQ(caption.find("smcap_"), std::string::npos) << "a text of the data set: " << caption;
+            Move(b->mAbsRect.Left + 16.0f, b->mAbsRect.Top + 16.0f);
+            Frame(1.0f);
+            Frame(0.1f);
+            if (level == 0) {
+                EXPECT_FALSE(Map->TooltipDue()) << b->mName.Text();
+                continue;
+            }
+            ASSERT_TRUE(Map->TooltipDue()) << b->mName.Text();
+            const std::string text = Map->GSBase::mTooltipText.Text();
+            EXPECT_EQ(text, level == 1 || tooltip.empty() ? caption : caption + "\n\n" + tooltip) << b->mName.Text();
+            shown.insert(text);
+        }
+        if (level > 0) {
+            EXPECT_EQ(shown.size(), size_t(StarMapCmdBar::ButtonCount)) << "each button its own text";
+        }
+    }
 }
 
 TEST_F(StarMapTest, TheStripHasAButtonForEachOtherVisibleOpenSystemInRowsThatFit)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,11 +131,12 @@ protected:
         DeleteScripts(DeferredScripts());
     }
 
-    // Places the mission's fleets (neither race is the player's) and builds the battle from the place.
-    void BuildFleets(ULocation* place)
+    // Places the fleets, the mission's unless others are named (neither race is the player's; each
+    // side faces the other's), and builds the battle from the place.
+    void BuildFleets(ULocation* place, std::span<const FleetShip> fleets = EmberFleets)
     {
         U->PlayersRace = 1;
-        for (const FleetShip& f : EmberFleets) {
+        for (const FleetShip& f : fleets) {
             auto* s = new UShip();
             s->InitKind();
             s->SetKey(f.Name);
@@ -146,6 +149,20 @@ protected:
         PtrList places;
         places.Add(place);
         ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    }
+
+    // A scene of its own with an empty place in it, in place of the last.
+    ULocation* NewBattlePlace(const std::string& name)
+    {
+        Scene.reset();
+        Scene = std::make_unique<TScene>();
+        Scene->Create(nullptr, Device, false);
+        auto* place = new ULocation();
+        place->InitKind();
+        place->SetName(name.c_str());
+        place->SetParent(U.get(), 0);
+        Scene->Locations.Add(place);
+        return place;
     }
 
     int32_t Alive(int32_t race) const
@@ -213,14 +230,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_GT(first.Crafts, 0) << "the AI sends the line cruisers' squadrons";
 
     // The same seed fights the same battle.
-    Scene.reset();
-    Scene = std::make_unique<TScene>();
-    Scene->Create(nullptr, Device, false);
-    auto* again = new ULocation();
-    again->InitKind();
-    again->SetName("Again");
-    again->SetParent(U.get(), 0);
-    Scene->Locations.Add(again);
+    ULocation* again = NewBattlePlace("Again");
     SeedRandom(7);
     BuildFleets(again);
     const Outcome second = RunBattle();
@@ -233,9 +243,10 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
 }
 
 // The battle mission's fleets with the AI on both sides: each side's carrack, unarmed, starts no hunt
-// and keeps out of the fight (it never closes on a hostile ship and does not advance on the enemy),
-// while the armed ships of its side close in. The computer's carracks once hunted like the rest and sat
-// in the melee. An order of the mission (its script's SendCommand of the hunt) still sends a carrack in.
+// but keeps clear, and stays out of the fight (it never closes on a hostile ship and does not advance
+// on the enemy), while the armed ships of its side close in. The computer's carracks once hunted like
+// the rest and sat in the melee. An order of the mission (its script's SendCommand of the hunt) still
+// sends a carrack in: keeping clear ends with the order.
 TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
 {
     ASSERT_TRUE(Loaded);
@@ -270,7 +281,8 @@ TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
             ASSERT_NE(w.Ship->Order, nullptr) << w.Name;
             EXPECT_EQ(w.Ship->Order->Name, ComputerDefaultCommand) << w.Name << " hunts";
         } else {
-            EXPECT_EQ(w.Ship->Order, nullptr) << w.Name << " has no command";
+            ASSERT_NE(w.Ship->Order, nullptr) << w.Name;
+            EXPECT_EQ(w.Ship->Order->Name, ComputerUnarmedCommand) << w.Name << " keeps clear";
         }
     }
     auto run = [&](int frames) {
@@ -302,18 +314,88 @@ TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
         }
     }
 
-    // The mission sends the Korrath carrack in: it hunts now.
+    // The mission sends the Korrath carrack in: it hunts now, toward the hostile ship nearest to it,
+    // and no longer keeps away from any. Running off when it was sent in, it first slows down and
+    // turns round: it is given a minute and a half.
     Watched& smelter = watched[1];
     ASSERT_NE(smelter.Ship, nullptr);
     ASSERT_EQ(smelter.Ship->State.Condition, 0);
     ScriptArgs args;
     smelter.Ship->InitCommand(ComputerDefaultCommand, 0, &args);
     ASSERT_NE(smelter.Ship->Order, nullptr);
+    const TAICommand& orders = smelter.Ship->AIUnit->DecisionMaker->Command;
+    for (const TShip* away : orders.AwayFrom)
+        EXPECT_EQ(away, nullptr) << "keeping clear ends with the new command";
+    EXPECT_FLOAT_EQ(orders.AwayFromIntensity, U->AI.AwayFromIntensity);
     smelter.Start = smelter.Ship->Position();
-    run(30 * 60);
+    const TShip* nearest = smelter.Ship->AIUnit->DecisionMaker->NearestHostile();
+    ASSERT_NE(nearest, nullptr);
+    smelter.Toward = Vec3Normalize(nearest->Position() - smelter.Start);
+    run(30 * 90);
     std::printf("Smelter, sent in: advanced %.0f, %d frames closing in\n", smelter.Advance, smelter.Approaches);
     EXPECT_GT(smelter.Approaches, 0) << "the carrack sent in closes on a hostile ship";
     EXPECT_GT(smelter.Advance, 150.0f);
+}
+
+// The computer's carrack alone, 900 units from an armed hostile warden that hunts it, with the AI on
+// both sides, from three seeds (each 120 s): the carrack moves off from the hunter once it sees it
+// within long range, before the hunter's guns reach it, away from it and at its class's top speed (15)
+// once under way, and so stays out of gun range and unhurt. It once sat still until it was
+// hit and then drifted off at 2 to 4 units a second (the random dodges of a hunted ship's drive
+// outweighed its fear of the hunter), losing most of its hull. With the hostile ship 3000 units out,
+// beyond long range and out of the hunt's reach, the carrack holds where it was put.
+TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
+{
+    ASSERT_TRUE(Loaded);
+    const struct {
+        uint32_t Seed;
+        float Apart;
+        bool Hunted;
+    } cases[] = {{7, 900.0f, true}, {11, 900.0f, true}, {12, 900.0f, true}, {7, 3000.0f, false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", " + std::to_string(int(c.Apart)) + " units apart");
+        ULocation* place = NewBattlePlace("Reach " + std::to_string(round++));
+        SeedRandom(c.Seed);
+        TShip* ships[2] = {};
+        const FleetShip pair[2] = {{"Smelter", 2, 5, {0, 0, 0}}, {"Hearthguard", 0, 2, {c.Apart, 0, 0}}};
+        BuildFleets(place, pair);
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            ships[s->RaceIndex() == 2 ? 0 : 1] = s;
+        TShip *carrack = ships[0], *hunter = ships[1];
+        ASSERT_TRUE(carrack && hunter);
+        const Vec3 start = carrack->Position();
+        const Vec3 away = Vec3Normalize(start - hunter->Position());
+        float offAt = -1.0f;  // the hunter's distance when the carrack had moved 10 units
+        float closest = 1e9f;  // the hunter's closest approach from then on
+        Vec3 at100{};
+        const int frames = 30 * (c.Hunted ? 120 : 60);
+        for (int frame = 1; frame <= frames; ++frame) {
+            Scene->Update(1.0f / 30.0f);
+            const float distance = Vec3Length(hunter->Position() - carrack->Position());
+            if (offAt < 0.0f && Vec3Length(carrack->Position() - start) >= 10.0f)
+                offAt = distance;
+            if (offAt >= 0.0f)
+                closest = std::min(closest, distance);
+            if (frame == 30 * 100)
+                at100 = carrack->Position();
+        }
+        const Vec3 moved = carrack->Position() - start;
+        const float hull = carrack->UShipPtr->HullDamage;
+        if (!c.Hunted) {
+            EXPECT_LT(Vec3Length(moved), 1.0f) << "the carrack holds where it was put";
+            continue;
+        }
+        const float speed = Vec3Length(carrack->Position() - at100) / 20.0f;
+        std::printf("seed %u: moved off at %.0f units from the hunter, closest %.0f, %.1f units a second at the "
+                    "end, %.0f units away from the start, hull damage %.0f\n",
+                    c.Seed, offAt, closest, speed, Vec3Dot(moved, away), hull);
+        EXPECT_GT(offAt, 500.0f) << "it moves off before the hunter's guns reach it";
+        EXPECT_GT(Vec3Dot(moved, away), 500.0f) << "away from where the hunter came from";
+        EXPECT_GT(closest, 300.0f) << "the hunter does not come near";
+        EXPECT_GT(speed, 0.8f * 15.0f) << "at its class's top speed";
+        EXPECT_LT(hull, 0.05f * carrack->Class()->HPmax);
+    }
 }
 
 // A battle of 60 ships closing with the AI on both sides, among them three ships stacked at one point
@@ -396,14 +478,7 @@ TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecord
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Scene.reset();
-        Scene = std::make_unique<TScene>();
-        Scene->Create(nullptr, Device, false);
-        auto* place = new ULocation();
-        place->InitKind();
-        place->SetName(("Edge " + std::to_string(round++)).c_str());
-        place->SetParent(U.get(), 0);
-        Scene->Locations.Add(place);
+        ULocation* place = NewBattlePlace("Edge " + std::to_string(round++));
         SeedRandom(13);
         for (int i = 0; i < c.Ships; ++i) {
             auto* u = new UShip();

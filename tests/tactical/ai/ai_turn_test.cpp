@@ -754,6 +754,10 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
         dm.EngineChangeTime = 108.25f;
         dm.PreviousPosition = {5.0f, 6.0f, 7.0f};
         wing->AIUnit->ForbidFirePurp[6] = 1;
+        wing->AIUnit->ShipInRangeEventRequest = 2;
+        wing->AIUnit->ShipInRangeClass = 4;
+        wing->AIUnit->NoShipsInRangeEventRequest = 3;
+        wing->AIUnit->NoShipsInRangeClass = 5;
     };
     fill();
     const auto path = Chain.Dir / "race.txt";
@@ -781,6 +785,8 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
     leadDm.FormationID = leadDm.FormationType = leadDm.FollowerCount = 0;
     std::fill(std::begin(leadDm.Followers), std::end(leadDm.Followers), nullptr);
     wing->AIUnit->ForbidFirePurp[6] = 0;
+    wing->AIUnit->ShipInRangeEventRequest = wing->AIUnit->ShipInRangeClass = 0;
+    wing->AIUnit->NoShipsInRangeEventRequest = wing->AIUnit->NoShipsInRangeClass = 0;
     auto in = Chain.Open("race.txt");
     ASSERT_TRUE(in);
     char word[TokenBufferSize];
@@ -792,6 +798,11 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
     }
     EXPECT_EQ(korrath->Relations[1], 6) << "a shade of relation of the data set comes back";
     EXPECT_EQ(wing->AIUnit->ForbidFirePurp[6], 1);
+    // The range requests with their range classes: a request without its class is never answered.
+    EXPECT_EQ(wing->AIUnit->ShipInRangeEventRequest, 2);
+    EXPECT_EQ(wing->AIUnit->ShipInRangeClass, 4);
+    EXPECT_EQ(wing->AIUnit->NoShipsInRangeEventRequest, 3);
+    EXPECT_EQ(wing->AIUnit->NoShipsInRangeClass, 5);
     EXPECT_EQ(dm.Enabled, 0);
     EXPECT_EQ(dm.Forbid, 0x2821u);
     EXPECT_EQ(dm.Territory.Center, static_cast<cScriptObject*>(other));

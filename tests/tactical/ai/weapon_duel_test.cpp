@@ -85,6 +85,9 @@ protected:
             ScriptArgs args;
             shooter->InitCommand(ComputerDefaultCommand, 0, &args);
         }
+        // The target, unarmed, would keep clear of the shooter; it holds as a mission holds a ship
+        // whose command it cancels.
+        aim->CancelCommand(false);
         float fullShield = -1.0f;
         std::vector<const TShot*> seen;
         const float dt = 1.0f / 30.0f;
