@@ -49,6 +49,31 @@ bool Present(const TShip* ship)
 
 bool Docked(const TShip* ship) { return ship->IsDocked(); }
 
+// The ship is in the battle: the scene's list is walked and only the addresses are compared, so that
+// a ship that is gone is never read.
+bool InBattle(const TScene* scene, const TShip* ship)
+{
+    if (!scene || !ship)
+        return false;
+    for (const TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (s == ship)
+            return true;
+    return false;
+}
+
+// The ship is still in the battle and, when a launcher is named, the launcher is still on it.
+bool StillThere(const TScene* scene, const TShip* ship, const TWeapon* launcher)
+{
+    if (!InBattle(scene, ship))
+        return false;
+    if (!launcher)
+        return true;
+    for (const TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (d == static_cast<const TDevice*>(launcher))
+            return true;
+    return false;
+}
+
 // The sort of a frame, read once before the list is sorted.
 struct SortSettings {
     int Key = 3;
@@ -188,6 +213,30 @@ EnemyShipRow* EnemyShipListBox::FindSquadronRow(const TWeapon* launcher) const
     return nullptr;
 }
 
+EnemyShipRow* EnemyShipListBox::KeptPlace(int kind, const TShip* ship, const TWeapon* launcher) const
+{
+    const TScene* scene = SceneOf(mPanel);
+    const int race = PlayerRace(scene);
+    if (!scene || !ship || kind == EnemyShipRow::KindGate)
+        return nullptr;
+    for (GuiListItem* i : mItems) {
+        auto* r = static_cast<EnemyShipRow*>(i);
+        if (!r->Vacant() || r->mKind != kind || !r->mPlaceOf)
+            continue;
+        if (kind == EnemyShipRow::KindSquadron) {
+            if (r->mPlaceOf == ship && r->mPlaceOfLauncher == launcher)
+                return r;
+            continue;
+        }
+        if (r->mPlaceOf == ship)
+            return r;
+        // The marker the race keeps where it last saw the ship stands in the ship's place.
+        if (race >= 0 && race < RaceCount && InBattle(scene, r->mPlaceOf) && r->mPlaceOf->Ghosts[race] == ship)
+            return r;
+    }
+    return nullptr;
+}
+
 EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate)
 {
     EnemyShipRow* row = kind == EnemyShipRow::KindShip       ? FindShipRow(ship)
@@ -195,6 +244,19 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
                                                              : FindGateRow(gate);
     if (row)
         return row;
+    if ((row = KeptPlace(kind, ship, launcher))) {
+        // The row shows its ship again where it was (or the ship's marker in its place).
+        if (row->mPlaceOf == ship) {
+            row->mPlaceOf = nullptr;
+            row->mPlaceOfLauncher = nullptr;
+        }
+        row->mVacant = 0;
+        row->Init(ship, launcher, gate);
+        // Under the pointer, the row's object is what the pointer is on again (its order).
+        if (mHovered == row)
+            row->OnMouseEnter();
+        return row;
+    }
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (!r->mShown && r->mKind == kind) {
@@ -206,6 +268,8 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
         row = new EnemyShipRow(this, kind);
         AddItem(row);
     }
+    row->mPlaceOf = nullptr;
+    row->mPlaceOfLauncher = nullptr;
     row->Init(ship, launcher, gate);
     row->SetVisible(true);
     return row;
@@ -231,6 +295,11 @@ void EnemyShipListBox::TakeOut(EnemyShipRow* row)
     mHold.Remove(*this, row);
     row->mParent = nullptr;
     if (row->Vacant()) {
+        // A row that stood in for a ship keeps that ship's place.
+        if (!row->mPlaceOf) {
+            row->mPlaceOf = row->mShip;
+            row->mPlaceOfLauncher = row->mLauncher;
+        }
         row->mShip = nullptr;
         row->mLauncher = nullptr;
         row->mGate = nullptr;
@@ -281,6 +350,19 @@ void EnemyShipListBox::ForgetSquadrons(const TShip* ship)
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mShown && r->mKind == EnemyShipRow::KindSquadron && r->mShip == ship)
             TakeOut(r);
+    }
+}
+
+void EnemyShipListBox::ForgetPlaceOf(const void* object)
+{
+    if (!object)
+        return;
+    for (GuiListItem* i : mItems) {
+        auto* r = static_cast<EnemyShipRow*>(i);
+        if (r->mPlaceOf == object || r->mPlaceOfLauncher == object) {
+            r->mPlaceOf = nullptr;
+            r->mPlaceOfLauncher = nullptr;
+        }
     }
 }
 
@@ -635,19 +717,18 @@ void EnemyShipList::ForgetVanished()
     TScene* scene = SceneOf(this);
     for (GuiListItem* i : mList->mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
+        if (r->Vacant() && r->mPlaceOf && !StillThere(scene, r->mPlaceOf, r->mPlaceOfLauncher)) {
+            r->mPlaceOf = nullptr;
+            r->mPlaceOfLauncher = nullptr;
+        }
         if (!r->mShown || r->Vacant())
             continue;
         bool gone = false;
         if (r->mKind == EnemyShipRow::KindGate) {
             gone = !scene || !scene->Gates.Contains(r->mGate);
         } else {
-            gone = !scene || !scene->ActiveShips.Contains(r->mShip);
-            if (!gone && r->mKind == EnemyShipRow::KindSquadron) {
-                gone = true;
-                for (TDevice* d = r->mShip->Devices.First; d; d = d->Next)
-                    if (d == static_cast<TDevice*>(r->mLauncher))
-                        gone = false;
-            }
+            const bool squadron = r->mKind == EnemyShipRow::KindSquadron;
+            gone = (squadron && !r->mLauncher) || !StillThere(scene, r->mShip, squadron ? r->mLauncher : nullptr);
         }
         if (!gone)
             continue;

@@ -43,6 +43,8 @@ public:
     void ForgetSquadrons(const TShip* ship);
     // Takes the gate's row out (a gate that closes).
     void ForgetGate(const TGate* gate);
+    // Lets go of the places kept for a ship or a launcher that leaves the battle.
+    void ForgetPlaceOf(const void* object);
     // Scrolls the row into view, unless the pointer rests on the list (its rows then hold still).
     void ShowRow(EnemyShipRow* row);
 
@@ -52,6 +54,9 @@ public:
 
 private:
     EnemyShipRow* Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate);
+    // The vacant row that keeps the place of the ship or the squadron (a ship row also that of the
+    // ship whose marker of the player's race this ship is), or none.
+    EnemyShipRow* KeptPlace(int kind, const TShip* ship, const TWeapon* launcher) const;
     // Hides the row, or leaves it vacant while the list is held; it lets go of its objects.
     void TakeOut(EnemyShipRow* row);
 };

@@ -97,6 +97,12 @@ public:
     uint8_t mClassed = 0;  // the ship has a class (its hull bar is shown)
     uint8_t mHasShieldDevice = 0;
     std::string mTag, mTargetTag;
+    // A vacant row keeps the place of the ship (and squadron) it showed until the pointer leaves the
+    // list: the ship takes it again when the player's race sees it again, and the race's marker of
+    // where it last saw the ship stands in it meanwhile. Only the addresses are compared; the list
+    // lets go of them when the ship or the launcher leaves the battle.
+    const TShip* mPlaceOf = nullptr;
+    const TWeapon* mPlaceOfLauncher = nullptr;
 
 private:
     void UpdateShip();
