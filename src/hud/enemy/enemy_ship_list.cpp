@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hud/enemy/enemy_ship_row.h"
@@ -217,21 +218,24 @@ EnemyShipRow* EnemyShipListBox::KeptPlace(int kind, const TShip* ship, const TWe
 {
     const TScene* scene = SceneOf(mPanel);
     const int race = PlayerRace(scene);
-    if (!scene || !ship || kind == EnemyShipRow::KindGate)
+    if (!mHold.Held() || !scene || !ship || kind == EnemyShipRow::KindGate)
         return nullptr;
+    // The marker the player's race keeps where it last saw the ship.
+    const TShip* marker = race >= 0 && race < RaceCount ? ship->Ghosts[race] : nullptr;
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
-        if (!r->Vacant() || r->mKind != kind || !r->mPlaceOf)
+        if (!r->mShown || r->mKind != kind)
             continue;
         if (kind == EnemyShipRow::KindSquadron) {
-            if (r->mPlaceOf == ship && r->mPlaceOfLauncher == launcher)
+            if (r->Vacant() && r->mPlaceOf == ship && r->mPlaceOfLauncher == launcher)
                 return r;
             continue;
         }
-        if (r->mPlaceOf == ship)
+        if (r->Vacant() ? r->mPlaceOf == ship : marker && r->mShip == marker)
             return r;
-        // The marker the race keeps where it last saw the ship stands in the ship's place.
-        if (race >= 0 && race < RaceCount && InBattle(scene, r->mPlaceOf) && r->mPlaceOf->Ghosts[race] == ship)
+        // A marker stands in the place of the ship it marks.
+        if (r->Vacant() && r->mPlaceOf && race >= 0 && race < RaceCount && InBattle(scene, r->mPlaceOf) &&
+            r->mPlaceOf->Ghosts[race] == ship)
             return r;
     }
     return nullptr;
@@ -245,16 +249,14 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
     if (row)
         return row;
     if ((row = KeptPlace(kind, ship, launcher))) {
-        // The row shows its ship again where it was (or the ship's marker in its place).
-        if (row->mPlaceOf == ship) {
+        // The row shows its ship again where it was (or the ship's marker in its place): the ship takes
+        // it also from its marker, which it may be seen again before (a ship that fires shows itself).
+        if (row->mPlaceOf == ship || (row->mShip && row->mShip != ship)) {
             row->mPlaceOf = nullptr;
             row->mPlaceOfLauncher = nullptr;
         }
         row->mVacant = 0;
         row->Init(ship, launcher, gate);
-        // Under the pointer, the row's object is what the pointer is on again (its order).
-        if (mHovered == row)
-            row->OnMouseEnter();
         return row;
     }
     for (GuiListItem* i : mItems) {
@@ -632,8 +634,22 @@ void EnemyShipList::SyncRows()
         return !mScreen->IsPlayerSide(s) && !IsSquadronCraft(s) && UniverseState(s) != BehaviourAsteroid &&
                !(race >= 0 && race < RaceCount && s->Identified[race] == -1);
     };
+    // While the list is held, the marker of where the race last saw a ship stands in for the ship only
+    // where the ship has no row of its own (one row per ship under the pointer): the ship may be seen
+    // again before its marker goes (a ship that fires shows itself), and takes the marker's row.
+    std::vector<std::pair<const TShip*, const TShip*>> markers;  // marker, ship
+    if (mList->mHold.Held() && race >= 0 && race < RaceCount)
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->Ghosts[race])
+                markers.emplace_back(s->Ghosts[race], s);
+    auto standsInForAListedShip = [&](const TShip* s) {
+        for (const auto& [marker, ship] : markers)
+            if (marker == s && mList->FindShipRow(ship))
+                return true;
+        return false;
+    };
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-        if (foreign(s) && s->IsDetectedBy(race) && Present(s) && !Docked(s))
+        if (foreign(s) && s->IsDetectedBy(race) && Present(s) && !Docked(s) && !standsInForAListedShip(s))
             AddDetectedShip(s);
     for (void* item : PtrItems{scene->Gates}) {
         auto* gate = static_cast<TGate*>(item);
@@ -692,6 +708,24 @@ void EnemyShipList::SyncRows()
     Sorting.Scene = scene;
     mList->mHold.Sort(*mList, EnemyShipRowCompare);
     Sorting.Scene = nullptr;
+    FollowRowUnderPointer();
+}
+
+void EnemyShipList::FollowRowUnderPointer()
+{
+    // The row under a resting pointer is what the pointer is on (and what its right click orders
+    // against), also when the row's ship is seen again or lost from sight, or the row shows another
+    // object (the ship in its marker's place): the pointer does not move, so nothing else tells.
+    if (!mList->mHold.Held() || !mList->mHovered || !mScreen)
+        return;
+    auto* row = static_cast<EnemyShipRow*>(mList->mHovered);
+    cScriptObject* target = row->mShown ? row->HoverTarget() : nullptr;
+    if (target == HudState.Hovered)
+        return;
+    if (target)
+        row->OnMouseEnter();
+    else
+        mScreen->ClearHover();
 }
 
 void EnemyShipList::CollapseAll()

@@ -12,6 +12,7 @@
 #include "hud/rows/tree_row.h"
 #include "newgui/controls/list/gui_list.h"
 
+class cScriptObject;
 class DTexture;
 class EnemyShipListBox;
 class GuiHPBar;
@@ -55,6 +56,9 @@ public:
     HudRow* ParentRow() const override { return mParent; }
     int HitTest(GuiPoint p) override;
     void OnMouseEnter() override;
+    // What the pointer on the row hovers: the ship while the player's race detects it, the gate, the
+    // squadron's launcher; none for a ship out of sight or a row left empty.
+    cScriptObject* HoverTarget() const;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
     void OnPress(uint32_t code, int modifiers) override;

@@ -46,7 +46,7 @@ protected:
     static EnemyShipListBox* List() { return TacticalScreen->mEnemyList->mList; }
     static bool InScene(const TShip* ship)
     {
-        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        for (TShip* s = Scene() ? Scene()->ActiveShips.First : nullptr; s; s = s->ListNext)
             if (s == ship)
                 return true;
         return false;
@@ -111,7 +111,8 @@ protected:
             if (!r->mShown || r->Height() <= 0 || r->Vacant())
                 continue;
             if (r->mKind == EnemyShipRow::KindShip) {
-                EXPECT_TRUE(listed.insert(StandsFor(r)).second) << r->mShip->Name() << " has two rows " << when;
+                const bool fresh = listed.insert(StandsFor(r)).second;
+                EXPECT_TRUE(fresh) << r->mShip->Name() << " has two rows " << when;
             }
             if (r->mKind == EnemyShipRow::KindSquadron) {
                 EXPECT_TRUE(previous && previous->mShip == r->mShip)
@@ -186,9 +187,11 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
 // The own ship with the strongest sensors goes down while the others still have the enemies in
 // range: the side loses sight of every enemy for a scanning period or more (the detection pass loses
 // a ship whose detection strength falls sharply). The pointer rests on an enemy row meanwhile.
-TEST_F(BattleListsHold, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
+class BattleListsOutOfSight : public BattleListsHold, public ::testing::WithParamInterface<uint32_t> { };
+
+TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
 {
-    StartFight(20261216);
+    StartFight(GetParam());
     const int race = Scene()->PlayerRaceIndex;
     // The first enemy ship in the list's view that the side's sensors reach (a gate's ring is never
     // lost from sight).
@@ -208,6 +211,19 @@ TEST_F(BattleListsHold, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
     game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
     Frame();
     const auto rects = Rectangles();
+    // The fight begins: an enemy fires (which shows it to the side at once, between the detection
+    // passes).
+    auto underFire = [&] {
+        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+            if (s->RaceIndex() == race && s->State.Damage > 0.0f)
+                return true;
+        return false;
+    };
+    for (int frame = 0; frame < 900 && !underFire(); ++frame) {
+        QuickFrame();
+        ExpectOneRowPerShip("before the sensor ship went");
+    }
+    ASSERT_TRUE(underFire()) << "the enemies never opened fire";
     TShip* sensor = nullptr;
     int others = 0;
     for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
@@ -227,6 +243,7 @@ TEST_F(BattleListsHold, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
             Frame();
         else
             QuickFrame();
+        ASSERT_NE(Scene(), nullptr) << "the battle ended before " << name << " was seen again";
         ASSERT_TRUE(InScene(ship)) << name << " left the battle before the test ended";
         lost = lost || !ship->IsDetectedBy(race);
         seenAgain = lost && ship->IsDetectedBy(race);
@@ -252,5 +269,10 @@ TEST_F(BattleListsHold, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
     const std::string orders = Log().substr(before);
     EXPECT_NE(orders.find("on \"" + name + "\""), std::string::npos) << "the right click's order: " << orders;
 }
+
+// Two battles: in the first, enemies fire while out of sight (a ship that fires shows itself before
+// its marker goes); in the second, the row under the pointer is a carrier whose squadron is out, which
+// keeps its row while out of sight.
+INSTANTIATE_TEST_SUITE_P(Seeds, BattleListsOutOfSight, ::testing::Values(20261216u, 4u));
 
 }  // namespace
