@@ -231,6 +231,7 @@ EnemyShipRow* EnemyShipListBox::KeptPlace(int kind, const TShip* ship, const TWe
                 return r;
             continue;
         }
+        // The ship's own place, or the row of its marker.
         if (r->Vacant() ? r->mPlaceOf == ship : marker && r->mShip == marker)
             return r;
         // A marker stands in the place of the ship it marks.
@@ -251,7 +252,7 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
     if ((row = KeptPlace(kind, ship, launcher))) {
         // The row shows its ship again where it was (or the ship's marker in its place): the ship takes
         // it also from its marker, which it may be seen again before (a ship that fires shows itself).
-        if (row->mPlaceOf == ship || (row->mShip && row->mShip != ship)) {
+        if (row->mPlaceOf == ship || !row->Vacant()) {
             row->mPlaceOf = nullptr;
             row->mPlaceOfLauncher = nullptr;
         }
