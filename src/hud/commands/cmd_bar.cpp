@@ -156,12 +156,17 @@ void TacticalCmdButton::OnClick()
         // A second click cancels the waiting order.
         HudState.ClearSpecialClickModes();
         HudState.PendingCommand = nullptr;
+        screen->RefreshHoverCommand();
         return;
     }
     HudState.PendingCommand = mCommand;
     HudState.ClearSpecialClickModes();
-    if (mCommand->TakesTarget())
+    // The order under the pointer is the waiting one from now on, also where the pointer rests on a
+    // list's row (whose hover is not looked at again until the pointer moves).
+    if (mCommand->TakesTarget()) {
+        screen->RefreshHoverCommand();
         return;
+    }
     TacticalCommand* underCursor = HudState.CursorCommand;
     HudState.CursorCommand = nullptr;
     screen->ApplyCommand(nullptr);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hud/enemy/enemy_ship_row.h"
@@ -48,6 +49,31 @@ bool Present(const TShip* ship)
 }
 
 bool Docked(const TShip* ship) { return ship->IsDocked(); }
+
+// The ship is in the battle: the scene's list is walked and only the addresses are compared, so that
+// a ship that is gone is never read.
+bool InBattle(const TScene* scene, const TShip* ship)
+{
+    if (!scene || !ship)
+        return false;
+    for (const TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (s == ship)
+            return true;
+    return false;
+}
+
+// The ship is still in the battle and, when a launcher is named, the launcher is still on it.
+bool StillThere(const TScene* scene, const TShip* ship, const TWeapon* launcher)
+{
+    if (!InBattle(scene, ship))
+        return false;
+    if (!launcher)
+        return true;
+    for (const TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (d == static_cast<const TDevice*>(launcher))
+            return true;
+    return false;
+}
 
 // The sort of a frame, read once before the list is sorted.
 struct SortSettings {
@@ -188,6 +214,34 @@ EnemyShipRow* EnemyShipListBox::FindSquadronRow(const TWeapon* launcher) const
     return nullptr;
 }
 
+EnemyShipRow* EnemyShipListBox::KeptPlace(int kind, const TShip* ship, const TWeapon* launcher) const
+{
+    const TScene* scene = SceneOf(mPanel);
+    const int race = PlayerRace(scene);
+    if (!mHold.Held() || !scene || !ship || kind == EnemyShipRow::KindGate)
+        return nullptr;
+    // The marker the player's race keeps where it last saw the ship.
+    const TShip* marker = race >= 0 && race < RaceCount ? ship->Ghosts[race] : nullptr;
+    for (GuiListItem* i : mItems) {
+        auto* r = static_cast<EnemyShipRow*>(i);
+        if (!r->mShown || r->mKind != kind)
+            continue;
+        if (kind == EnemyShipRow::KindSquadron) {
+            if (r->Vacant() && r->mPlaceOf == ship && r->mPlaceOfLauncher == launcher)
+                return r;
+            continue;
+        }
+        // The ship's own place, or the row of its marker.
+        if (r->Vacant() ? r->mPlaceOf == ship : marker && r->mShip == marker)
+            return r;
+        // A marker stands in the place of the ship it marks.
+        if (r->Vacant() && r->mPlaceOf && race >= 0 && race < RaceCount && InBattle(scene, r->mPlaceOf) &&
+            r->mPlaceOf->Ghosts[race] == ship)
+            return r;
+    }
+    return nullptr;
+}
+
 EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate)
 {
     EnemyShipRow* row = kind == EnemyShipRow::KindShip       ? FindShipRow(ship)
@@ -195,6 +249,17 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
                                                              : FindGateRow(gate);
     if (row)
         return row;
+    if ((row = KeptPlace(kind, ship, launcher))) {
+        // The row shows its ship again where it was (or the ship's marker in its place): the ship takes
+        // it also from its marker, which it may be seen again before (a ship that fires shows itself).
+        if (row->mPlaceOf == ship || !row->Vacant()) {
+            row->mPlaceOf = nullptr;
+            row->mPlaceOfLauncher = nullptr;
+        }
+        row->mVacant = 0;
+        row->Init(ship, launcher, gate);
+        return row;
+    }
     for (GuiListItem* i : mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (!r->mShown && r->mKind == kind) {
@@ -206,6 +271,8 @@ EnemyShipRow* EnemyShipListBox::Acquire(int kind, TShip* ship, TWeapon* launcher
         row = new EnemyShipRow(this, kind);
         AddItem(row);
     }
+    row->mPlaceOf = nullptr;
+    row->mPlaceOfLauncher = nullptr;
     row->Init(ship, launcher, gate);
     row->SetVisible(true);
     return row;
@@ -231,6 +298,11 @@ void EnemyShipListBox::TakeOut(EnemyShipRow* row)
     mHold.Remove(*this, row);
     row->mParent = nullptr;
     if (row->Vacant()) {
+        // A row that stood in for a ship keeps that ship's place.
+        if (!row->mPlaceOf) {
+            row->mPlaceOf = row->mShip;
+            row->mPlaceOfLauncher = row->mLauncher;
+        }
         row->mShip = nullptr;
         row->mLauncher = nullptr;
         row->mGate = nullptr;
@@ -281,6 +353,19 @@ void EnemyShipListBox::ForgetSquadrons(const TShip* ship)
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mShown && r->mKind == EnemyShipRow::KindSquadron && r->mShip == ship)
             TakeOut(r);
+    }
+}
+
+void EnemyShipListBox::ForgetPlaceOf(const void* object)
+{
+    if (!object)
+        return;
+    for (GuiListItem* i : mItems) {
+        auto* r = static_cast<EnemyShipRow*>(i);
+        if (r->mPlaceOf == object || r->mPlaceOfLauncher == object) {
+            r->mPlaceOf = nullptr;
+            r->mPlaceOfLauncher = nullptr;
+        }
     }
 }
 
@@ -550,8 +635,22 @@ void EnemyShipList::SyncRows()
         return !mScreen->IsPlayerSide(s) && !IsSquadronCraft(s) && UniverseState(s) != BehaviourAsteroid &&
                !(race >= 0 && race < RaceCount && s->Identified[race] == -1);
     };
+    // While the list is held, the marker of where the race last saw a ship stands in for the ship only
+    // where the ship has no row of its own (one row per ship under the pointer): the ship may be seen
+    // again before its marker goes (a ship that fires shows itself), and takes the marker's row.
+    std::vector<std::pair<const TShip*, const TShip*>> markers;  // marker, ship
+    if (mList->mHold.Held() && race >= 0 && race < RaceCount)
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->Ghosts[race])
+                markers.emplace_back(s->Ghosts[race], s);
+    auto standsInForAListedShip = [&](const TShip* s) {
+        for (const auto& [marker, ship] : markers)
+            if (marker == s && mList->FindShipRow(ship))
+                return true;
+        return false;
+    };
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-        if (foreign(s) && s->IsDetectedBy(race) && Present(s) && !Docked(s))
+        if (foreign(s) && s->IsDetectedBy(race) && Present(s) && !Docked(s) && !standsInForAListedShip(s))
             AddDetectedShip(s);
     for (void* item : PtrItems{scene->Gates}) {
         auto* gate = static_cast<TGate*>(item);
@@ -610,6 +709,24 @@ void EnemyShipList::SyncRows()
     Sorting.Scene = scene;
     mList->mHold.Sort(*mList, EnemyShipRowCompare);
     Sorting.Scene = nullptr;
+    FollowRowUnderPointer();
+}
+
+void EnemyShipList::FollowRowUnderPointer()
+{
+    // The row under a resting pointer is what the pointer is on (and what its right click orders
+    // against), also when the row's ship is seen again or lost from sight, or the row shows another
+    // object (the ship in its marker's place): the pointer does not move, so nothing else tells.
+    if (!mList->mHold.Held() || !mList->mHovered || !mScreen)
+        return;
+    auto* row = static_cast<EnemyShipRow*>(mList->mHovered);
+    cScriptObject* target = row->mShown ? row->HoverTarget() : nullptr;
+    if (target == HudState.Hovered)
+        return;
+    if (target)
+        row->OnMouseEnter();
+    else
+        mScreen->ClearHover();
 }
 
 void EnemyShipList::CollapseAll()
@@ -635,19 +752,18 @@ void EnemyShipList::ForgetVanished()
     TScene* scene = SceneOf(this);
     for (GuiListItem* i : mList->mItems) {
         auto* r = static_cast<EnemyShipRow*>(i);
+        if (r->Vacant() && r->mPlaceOf && !StillThere(scene, r->mPlaceOf, r->mPlaceOfLauncher)) {
+            r->mPlaceOf = nullptr;
+            r->mPlaceOfLauncher = nullptr;
+        }
         if (!r->mShown || r->Vacant())
             continue;
         bool gone = false;
         if (r->mKind == EnemyShipRow::KindGate) {
             gone = !scene || !scene->Gates.Contains(r->mGate);
         } else {
-            gone = !scene || !scene->ActiveShips.Contains(r->mShip);
-            if (!gone && r->mKind == EnemyShipRow::KindSquadron) {
-                gone = true;
-                for (TDevice* d = r->mShip->Devices.First; d; d = d->Next)
-                    if (d == static_cast<TDevice*>(r->mLauncher))
-                        gone = false;
-            }
+            const bool squadron = r->mKind == EnemyShipRow::KindSquadron;
+            gone = (squadron && !r->mLauncher) || !StillThere(scene, r->mShip, squadron ? r->mLauncher : nullptr);
         }
         if (!gone)
             continue;

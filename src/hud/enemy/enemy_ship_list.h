@@ -43,6 +43,8 @@ public:
     void ForgetSquadrons(const TShip* ship);
     // Takes the gate's row out (a gate that closes).
     void ForgetGate(const TGate* gate);
+    // Lets go of the places kept for a ship or a launcher that leaves the battle.
+    void ForgetPlaceOf(const void* object);
     // Scrolls the row into view, unless the pointer rests on the list (its rows then hold still).
     void ShowRow(EnemyShipRow* row);
 
@@ -52,6 +54,10 @@ public:
 
 private:
     EnemyShipRow* Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate);
+    // While the list is held: the vacant row that keeps the place of the ship or the squadron (a ship
+    // row also that of the ship whose marker of the player's race this ship is), or the row that shows
+    // the ship's marker; else none.
+    EnemyShipRow* KeptPlace(int kind, const TShip* ship, const TWeapon* launcher) const;
     // Hides the row, or leaves it vacant while the list is held; it lets go of its objects.
     void TakeOut(EnemyShipRow* row);
 };
@@ -134,6 +140,8 @@ private:
     // are compared: the objects may be gone).
     void ForgetVanished();
     void AddDetectedShip(TShip* ship);
+    // While the list is held, the hover follows what the row under the pointer shows.
+    void FollowRowUnderPointer();
     void AddSquadronRows(EnemyShipRow* row, bool flying);
     // Places the panel at the screen's right edge, its buttons, the list and its scroll bar.
     void Place(float height);

@@ -589,6 +589,15 @@ void EnemyShipRow::OnMouseEnter()
         s->HoverSquadron(mLauncher);
 }
 
+cScriptObject* EnemyShipRow::HoverTarget() const
+{
+    if (mKind == KindShip)
+        return mShip && Detected() ? static_cast<cScriptObject*>(mShip) : nullptr;
+    if (mKind == KindGate)
+        return mGate;
+    return mLauncher;
+}
+
 void EnemyShipRow::OnMouseLeave()
 {
     if (GSTactical* s = Screen())

@@ -12,6 +12,7 @@
 #include "hud/rows/tree_row.h"
 #include "newgui/controls/list/gui_list.h"
 
+class cScriptObject;
 class DTexture;
 class EnemyShipListBox;
 class GuiHPBar;
@@ -55,6 +56,9 @@ public:
     HudRow* ParentRow() const override { return mParent; }
     int HitTest(GuiPoint p) override;
     void OnMouseEnter() override;
+    // What the pointer on the row hovers: the ship while the player's race detects it, the gate, the
+    // squadron's launcher; none for a ship out of sight or a row left empty.
+    cScriptObject* HoverTarget() const;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
     void OnPress(uint32_t code, int modifiers) override;
@@ -97,6 +101,12 @@ public:
     uint8_t mClassed = 0;  // the ship has a class (its hull bar is shown)
     uint8_t mHasShieldDevice = 0;
     std::string mTag, mTargetTag;
+    // A vacant row keeps the place of the ship (and squadron) it showed until the pointer leaves the
+    // list: the ship takes it again when the player's race sees it again, and the race's marker of
+    // where it last saw the ship stands in it meanwhile. Only the addresses are compared; the list
+    // lets go of them when the ship or the launcher leaves the battle.
+    const TShip* mPlaceOf = nullptr;
+    const TWeapon* mPlaceOfLauncher = nullptr;
 
 private:
     void UpdateShip();

@@ -5,7 +5,7 @@
 // - the rows shown when the pointer came keep their order and their heights (a fold the player asks
 //   for still opens or closes);
 // - a held row whose object leaves keeps its room, empty, until the pointer goes: no row moves up
-//   into its place;
+//   into its place (the enemy list gives the place back to a ship that was only out of sight);
 // - rows that come meanwhile join below the held ones; a new child of a held row (a squadron
 //   launched, a ship joining a station) waits, without room, until then, so that it never shows
 //   apart from its parent.

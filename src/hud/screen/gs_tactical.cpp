@@ -845,11 +845,17 @@ void GSTactical::ObjectLeaves(cScriptObject* object)
         return;
     if (TShip* ship = object->AsShip()) {
         OnShipRemoved(ship);
+        // A place the enemy list kept for the ship (it was out of sight) is not taken again.
+        if (mEnemyList)
+            mEnemyList->mList->ForgetPlaceOf(ship);
         return;
     }
     if (TDevice* device = object->AsDevice()) {
-        if (AsLauncher(object))
+        if (AsLauncher(object)) {
             OnSquadronRemoved(object);
+            if (mEnemyList)
+                mEnemyList->mList->ForgetPlaceOf(AsLauncher(object));
+        }
         RefillDevicePanels(device, nullptr);
     }
     // Any other object (a gate, a device, a formation, an area) held by the screen's state.

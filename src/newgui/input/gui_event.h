@@ -73,7 +73,8 @@ struct GuiEvent {
 // The modifier mask of the moment from the key and button states; with swapped buttons the physical
 // right button counts as left and the left as right.
 int ModifierMaskOf(bool shift, bool ctrl, bool alt, bool physicalLeft, bool physicalRight, bool swapped);
-// ModifierMaskOf the system's present key and button state.
+// ModifierMaskOf the keys and buttons held at the moment of the input message being handled (not
+// after the whole queue: at a low frame rate a frame's input waits in it together).
 int GetModifierState();
 
 // A ring of 64 events; when full, the oldest is dropped.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,17 +21,34 @@ uint32_t WakeEventType()
     return type;
 }
 
-// The modifier keys held at the moment of the event being translated. SDL's own state is that after
-// every event it has queued, and it queues all that are waiting at once: a plain click followed
-// closely by a Ctrl press would read as a Ctrl click. So the state is followed through the key events
-// themselves (each carries the modifiers as they are after it); until the first, and after a change
-// of focus (when SDL may have reset its state), SDL's state stands in.
-struct HeldModifiers {
-    bool Known = false;
+// The modifier keys and mouse buttons held at the moment of the event being translated. SDL's own
+// state is that after every event it has queued, and it queues all that are waiting at once: at a
+// low frame rate a frame's events hold a Ctrl press and release around a click, or a key's press and
+// release, and SDL's state would read Ctrl released at the click. So the state is followed through
+// the events themselves: a key event carries the modifiers as they are after it, a motion event the
+// buttons held, a button event changes its button. Until the first, and after a change of focus
+// (when SDL may have reset its state), SDL's state stands in.
+struct HeldState {
+    bool KeysKnown = false;
     uint16_t Mods = 0;
+    bool ButtonsKnown = false;
+    uint32_t Buttons = 0;
 } Held;
 
-uint16_t HeldMods() { return Held.Known ? Held.Mods : uint16_t(SDL_GetModState()); }
+uint16_t HeldMods() { return Held.KeysKnown ? Held.Mods : uint16_t(SDL_GetModState()); }
+uint32_t HeldButtons() { return Held.ButtonsKnown ? Held.Buttons : SDL_GetMouseState(nullptr, nullptr); }
+
+// A press is the second of a double click when the system counts it so (it came soon after the one
+// before) and it lies within this many pixels of the first press, as the game's double click asks.
+// SDL counts presses up to 32 pixels apart, and at a low frame rate every press of a frame comes
+// "soon": a click on the next row of a list would be a double click on the row before.
+constexpr int DoubleClickReach = 4;
+
+struct LastPress {
+    uint8_t Button = 0;
+    int X = 0, Y = 0;
+    bool Double = false;  // it was the second press of a double click
+} Last;
 
 // Button and modifier bits of the mouse messages' WParam.
 uint64_t MouseKeyFlags(uint32_t buttons)
@@ -78,7 +96,7 @@ std::string ControlText(key::Code vk, SDL_Keymod mod)
 void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
 {
     Held.Mods = k.keysym.mod;
-    Held.Known = true;
+    Held.KeysKnown = true;
     key::Code vk = VirtualKeyFromSdl(k.keysym.sym, k.keysym.scancode);
     if (vk == 0)
         return;
@@ -133,7 +151,14 @@ void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& 
     if (b.which == SDL_TOUCH_MOUSEID)
         return;
     const bool down = b.type == SDL_MOUSEBUTTONDOWN;
-    const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
+    const bool near = Last.Button == b.button && std::abs(b.x - Last.X) <= DoubleClickReach &&
+                      std::abs(b.y - Last.Y) <= DoubleClickReach;
+    const bool dbl = down && b.clicks >= 2 && near && !Last.Double;
+    if (down)
+        Last = LastPress{b.button, b.x, b.y, dbl};
+    const uint32_t bit = SDL_BUTTON(b.button);
+    Held.Buttons = down ? (HeldButtons() | bit) : (HeldButtons() & ~bit);
+    Held.ButtonsKnown = true;
     WindowMessage m;
     m.WindowId = b.windowID;
     switch (b.button) {
@@ -142,12 +167,15 @@ void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& 
     case SDL_BUTTON_MIDDLE: m.Message = down ? msg::MButtonDown : msg::MButtonUp; break;
     default: return;
     }
-    m.WParam = MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+    m.WParam = MouseKeyFlags(Held.Buttons);
     m.LParam = BackBufferPoint(b.windowID, b.x, b.y);
     out.push_back(m);
 }
 
 }  // namespace
+
+uint16_t TranslatedModifiers() { return HeldMods(); }
+uint32_t TranslatedButtons() { return HeldButtons(); }
 
 void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
 {
@@ -165,7 +193,8 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             m.Message = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? msg::SetFocus : msg::KillFocus;
-            Held = HeldModifiers{};
+            Held = HeldState{};
+            Last = LastPress{};
             break;
         case SDL_WINDOWEVENT_ENTER: m.Message = msg::NcHitTest; break;
         default: return;
@@ -198,6 +227,8 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
             hit.Message = msg::NcHitTest;
             out.push_back(hit);
         }
+        Held.Buttons = e.motion.state;
+        Held.ButtonsKnown = true;
         m.WindowId = e.motion.windowID;
         m.Message = msg::MouseMove;
         m.WParam = MouseKeyFlags(e.motion.state);
@@ -219,7 +250,7 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
         SDL_GetGlobalMouseState(&x, &y);
         m.WindowId = e.wheel.windowID;
         m.Message = msg::MouseWheel;
-        m.WParam = (uint64_t(uint16_t(int16_t(delta))) << 16) | MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+        m.WParam = (uint64_t(uint16_t(int16_t(delta))) << 16) | MouseKeyFlags(HeldButtons());
         m.LParam = MakePointParam(x, y);
         out.push_back(m);
         break;

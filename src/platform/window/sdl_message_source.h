@@ -4,6 +4,7 @@
 // mouse messages with client coordinates, focus and close messages). A key press that types text
 // carries the typed characters, converted to the current code page, for MessageSource::Translate.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/window/message_source.h"
@@ -27,6 +28,11 @@ private:
     size_t PendingNext = 0;
 };
 
+// The modifier keys (SDL's KMOD bits) and the mouse buttons (SDL's button mask) held at the moment
+// of the last event translated, which is the event of the message being handled: SDL's own state is
+// that after every event it has queued.
+uint16_t TranslatedModifiers();
+uint32_t TranslatedButtons();
 // Turns one SDL event into window messages (appended to out). The following text-input event, when
 // the SDL queue holds one right behind a key press, is taken from the queue and attached to it.
 void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);

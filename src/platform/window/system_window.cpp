@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "platform/window/sdl_message_source.h"
+
 namespace {
 
 std::map<std::string, WindowProcedure>& Classes()
@@ -331,11 +333,11 @@ HeldInput GetHeldInput()
     HeldInput h;
     if (!VideoStarted)
         return h;
-    const SDL_Keymod mods = SDL_GetModState();
+    const uint16_t mods = TranslatedModifiers();
     h.Shift = (mods & KMOD_SHIFT) != 0;
     h.Ctrl = (mods & KMOD_CTRL) != 0;
     h.Alt = (mods & KMOD_ALT) != 0;
-    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    const uint32_t buttons = TranslatedButtons();
     h.LeftButton = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
     h.RightButton = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
     return h;

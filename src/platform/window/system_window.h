@@ -105,8 +105,9 @@ void GetCursorScreenPos(int& x, int& y);
 // Moves the pointer to a client point of the window.
 void SetCursorClientPos(SystemWindow* window, int x, int y);
 
-// The keys and buttons held at this moment (the modifier keys and the two mouse buttons as the
-// hardware reports them), and whether the system swaps the buttons (SDL reports them already
+// The keys and buttons held at the moment of the input message being handled (the modifier keys and
+// the two mouse buttons, as they were when that input came: at a low frame rate the input of a whole
+// frame waits in the queue), and whether the system swaps the buttons (SDL reports them already
 // unswapped, so never here). All false before the video system starts.
 struct HeldInput {
     bool Shift = false, Ctrl = false, Alt = false;

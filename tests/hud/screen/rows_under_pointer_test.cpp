@@ -69,6 +69,16 @@ public:
         return d->AsWeapon();
     }
 
+    // What the detection pass does when the player's race loses sight of a foreign ship (the race
+    // forgets it; the marker of where it was seen last needs the battle's places, which this scene
+    // has not), and when it sees the ship again.
+    static void LoseSight(TShip* s)
+    {
+        s->Detected[0] = s->LastDetected[0] = 0;
+        s->ForgetShip(0);
+    }
+    static void SeeAgain(TShip* s) { s->Detected[0] = s->LastDetected[0] = 1; }
+
     void Frames(int n, float dt = 0.1f)
     {
         for (int i = 0; i < n; ++i) {
@@ -260,6 +270,17 @@ INSTANTIATE_TEST_SUITE_P(Changes, EnemyRowsUnderPointer,
                                            f[0]->Detected[0] = f[2]->Detected[0] = 0;
                                        },
                                        true},
+                             EnemyCase{"a ship above and the one under the pointer are out of sight a while", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>& f) {
+                                           RowsUnderPointer::LoseSight(f[0]);
+                                           RowsUnderPointer::LoseSight(f[2]);
+                                           t.Frames(2);
+                                           // The place under the pointer is kept, empty.
+                                           EXPECT_NE(t.RowAtPointer(t.Enemy), nullptr);
+                                           EXPECT_EQ(RowsUnderPointer::NameOf(t.RowAtPointer(t.Enemy)), "");
+                                           RowsUnderPointer::SeeAgain(f[2]);
+                                           RowsUnderPointer::SeeAgain(f[0]);
+                                       }},
                              EnemyCase{"new ships are seen that sort first", 3,
                                        [](RowsUnderPointer& t, std::vector<TShip*>&) {
                                            t.Foe("Aeon", 50, 100);
@@ -298,6 +319,37 @@ INSTANTIATE_TEST_SUITE_P(Changes, EnemyRowsUnderPointer,
                                      name += *p;
                              return name;
                          });
+
+// A carrier with its squadron shown is out of the player's sight for a while under the resting
+// pointer: its rows keep their places and are its own again when it is seen again, the squadron's
+// right below the ship's; a right click on the squadron's row orders against it.
+TEST_F(RowsUnderPointer, ASquadronRowKeepsItsPlaceBelowItsShipThroughALossOfSight)
+{
+    RecordingCommand close("Close");
+    TShip* warden = Mine("Warden", 0.0f);
+    Screen->PickObject(warden, false);
+    std::vector<TShip*> foes = {Foe("Ash", 5, 5000), Foe("Brand", 4, 4000), Foe("Cinder", 3, 3000)};
+    AddBay(foes[1]);
+    Frames(2);
+    ASSERT_EQ(Names(Enemy), (std::vector<std::string>{"Ash", "Brand", "Brand/1", "Cinder"}));
+    RestOn(Enemy, RowNamed(Enemy, "Cinder"));
+    Frames(1);
+    const auto before = Placement(Enemy);
+    for (int round = 0; round < 2; ++round) {
+        LoseSight(foes[1]);
+        Frames(3);
+        EXPECT_EQ(RowNamed(Enemy, "Brand/1"), nullptr) << "the squadron of a ship out of sight is shown";
+        SeeAgain(foes[1]);
+        Frames(2);
+        EXPECT_EQ(Placement(Enemy), before) << "round " << round;
+    }
+    EXPECT_EQ(NameOf(RowAtPointer(Enemy)), "Cinder");
+    RestOn(Enemy, RowNamed(Enemy, "Brand/1"));
+    Frames(1);
+    EXPECT_EQ(Placement(Enemy), before);
+    Leave();
+    ExpectWhole(Enemy);
+}
 
 // ---- the own ship list ----------------------------------------------------------------------------
 

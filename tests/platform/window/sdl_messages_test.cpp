@@ -156,24 +156,26 @@ TEST_F(SdlMessages, MouseMessagesCarrySignedClientPointsAndDoubleClicks)
     move.motion.x = -5;
     move.motion.y = 300;
     move.motion.state = SDL_BUTTON_LMASK;
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event first{};
+    first.type = SDL_MOUSEBUTTONDOWN;
+    first.button.button = SDL_BUTTON_RIGHT;
+    first.button.clicks = 1;
+    first.button.x = 10;
+    first.button.y = 20;
+    SDL_Event down = first;
     down.button.clicks = 2;
-    down.button.x = 10;
-    down.button.y = 20;
     SDL_Event up = down;
     up.type = SDL_MOUSEBUTTONUP;
-    up.button.clicks = 2;
-    auto out = Translate({move, down, up});
-    ASSERT_EQ(out.size(), 3u);
+    auto out = Translate({move, first, down, up});
+    ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].Message, msg::MouseMove);
     EXPECT_EQ(PointParamX(out[0].LParam), -5);
     EXPECT_EQ(PointParamY(out[0].LParam), 300);
     EXPECT_NE(out[0].WParam & msg::MouseLeft, 0u);
-    EXPECT_EQ(out[1].Message, msg::RButtonDblClk);
-    EXPECT_EQ(PointParamX(out[1].LParam), 10);
-    EXPECT_EQ(out[2].Message, msg::RButtonUp);
+    EXPECT_EQ(out[1].Message, msg::RButtonDown);
+    EXPECT_EQ(out[2].Message, msg::RButtonDblClk);
+    EXPECT_EQ(PointParamX(out[2].LParam), 10);
+    EXPECT_EQ(out[3].Message, msg::RButtonUp);
 
     // Points past the 16 signed bits of the message stay at their end instead of changing sign.
     SDL_Event distant = move;
@@ -302,9 +304,10 @@ TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
     const std::vector<Case> cases = {
         {"pointer moved with the left button held", msg::MouseMove, msg::MouseLeft, MakePointParam(320, 240),
          msg::MouseLeft},
-        {"left press", msg::LButtonDown, 0, MakePointParam(10, 20), 0},
+        // A press holds its button, as the system's press message says; the release lets it go.
+        {"left press", msg::LButtonDown, 0, MakePointParam(10, 20), msg::MouseLeft},
         {"left release", msg::LButtonUp, 0, MakePointParam(10, 20), 0},
-        {"right press", msg::RButtonDown, 0, MakePointParam(-5, 470), 0},
+        {"right press", msg::RButtonDown, 0, MakePointParam(-5, 470), msg::MouseRight},
         {"right release", msg::RButtonUp, 0, MakePointParam(-5, 470), 0},
         {"a letter", msg::KeyDown, key::A, 0, key::A},
         {"Enter released", msg::KeyUp, key::Enter, msg::KeyReleaseFlag, key::Enter},
@@ -388,6 +391,121 @@ TEST_F(SdlMessages, QueuedClicksKeepTheModifiersOfTheirMoment)
         if (out.Message == msg::LButtonDown)
             presses.push_back(out.WParam & (msg::MouseControl | msg::MouseShift));
     EXPECT_EQ(presses, (std::vector<uint64_t>{0, msg::MouseControl, 0, msg::MouseShift}));
+}
+
+// The frame reads the queue of a quick hand: Ctrl pressed, a click, Ctrl released, a key pressed
+// with Ctrl and Shift. While each message is handled, the keys and buttons held are those of its own
+// moment (SDL's own state is already that after the whole queue).
+TEST_F(SdlMessages, TheHeldKeysAndButtonsAreThoseOfTheMessageBeingHandled)
+{
+    auto inject = [&](uint32_t message, uint64_t wParam) {
+        WindowMessage m;
+        m.Message = message;
+        m.WParam = wParam;
+        m.LParam = message == msg::KeyDown || message == msg::KeyUp ? 1 : MakePointParam(40, 30);
+        source.InjectInput(m);
+    };
+    inject(msg::KeyDown, key::Control);
+    inject(msg::LButtonDown, 0);
+    inject(msg::LButtonUp, 0);
+    inject(msg::KeyUp, key::Control);
+    inject(msg::RButtonDown, 0);
+    inject(msg::KeyDown, key::Shift);
+    inject(msg::KeyDown, key::Control);
+    inject(msg::KeyDown, key::Digit(1));
+    inject(msg::KeyUp, key::Digit(1));
+    inject(msg::KeyUp, key::Control);
+    inject(msg::KeyUp, key::Shift);
+    inject(msg::RButtonUp, 0);
+    struct Seen {
+        uint32_t Message;
+        uint64_t WParam;
+        bool Shift, Ctrl, Left, Right;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    WindowMessage out;
+    while (source.Peek(out)) {
+        const HeldInput h = GetHeldInput();
+        seen.push_back({out.Message, out.WParam & 0xFFFF, h.Shift, h.Ctrl, h.LeftButton, h.RightButton});
+    }
+    const std::vector<Seen> expected = {
+        {msg::KeyDown, key::Control, false, true, false, false},
+        {msg::LButtonDown, msg::MouseLeft | msg::MouseControl, false, true, true, false},
+        {msg::LButtonUp, msg::MouseControl, false, true, false, false},
+        {msg::KeyUp, key::Control, false, false, false, false},
+        {msg::RButtonDown, msg::MouseRight, false, false, false, true},
+        {msg::KeyDown, key::Shift, true, false, false, true},
+        {msg::KeyDown, key::Control, true, true, false, true},
+        {msg::KeyDown, key::Digit(1), true, true, false, true},
+        {msg::KeyUp, key::Digit(1), true, true, false, true},
+        {msg::KeyUp, key::Control, true, false, false, true},
+        {msg::KeyUp, key::Shift, false, false, false, true},
+        {msg::RButtonUp, 0, false, false, false, false},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i] == expected[i])
+            << "message " << i << ": " << seen[i].Message << " wparam " << seen[i].WParam << " shift " << seen[i].Shift
+            << " ctrl " << seen[i].Ctrl << " left " << seen[i].Left << " right " << seen[i].Right;
+}
+
+// SDL counts a press soon after another within 32 pixels as the second of a double click, and at a
+// low frame rate every press of a frame is soon: the game's double click is a second press at the
+// place of the first (within a few pixels), and a press after a double click starts afresh.
+TEST_F(SdlMessages, ADoubleClickIsASecondPressWhereTheFirstWas)
+{
+    auto press = [](int x, int y, uint8_t clicks, uint8_t button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = button;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> presses;
+        std::vector<uint32_t> messages;
+    };
+    const std::vector<Case> cases = {
+        {"twice at one place", {press(100, 100, 1), press(102, 97, 2)}, {msg::LButtonDown, msg::LButtonDblClk}},
+        {"the next row of a list, 20 pixels below",
+         {press(100, 100, 1), press(100, 120, 2)},
+         {msg::LButtonDown, msg::LButtonDown}},
+        {"a third and a fourth press at the place",
+         {press(300, 40, 1), press(300, 40, 2), press(300, 40, 3), press(300, 40, 4)},
+         {msg::LButtonDown, msg::LButtonDblClk, msg::LButtonDown, msg::LButtonDblClk}},
+        {"a press beside, then back at the place of the second",
+         {press(50, 50, 1), press(50, 80, 2), press(50, 81, 3)},
+         {msg::LButtonDown, msg::LButtonDown, msg::LButtonDblClk}},
+        {"the other button at the place",
+         {press(200, 200, 1), press(200, 200, 2, SDL_BUTTON_RIGHT)},
+         {msg::LButtonDown, msg::RButtonDown}},
+        {"a first press that the system counts as a second", {press(7, 7, 2)}, {msg::LButtonDown}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Another place and button first, so that no case follows on the one before.
+        std::vector<uint32_t> messages;
+        for (SDL_Event e : c.presses) {
+            SDL_PushEvent(&e);
+            SDL_Event up = e;
+            up.type = SDL_MOUSEBUTTONUP;
+            up.button.state = SDL_RELEASED;
+            SDL_PushEvent(&up);
+        }
+        WindowMessage out;
+        while (source.Peek(out))
+            if (out.Message != msg::LButtonUp && out.Message != msg::RButtonUp)
+                messages.push_back(out.Message);
+        EXPECT_EQ(messages, c.messages);
+        SDL_Event apart = press(-1000, -1000, 1, SDL_BUTTON_MIDDLE);
+        SDL_PushEvent(&apart);
+        while (source.Peek(out)) { }
+    }
 }
 
 // The picture is presented stretched over the whole window, so a window point names the back-buffer

@@ -4,7 +4,9 @@
 // battle runs half a minute, ships fighting, launching and being destroyed. No row moves meanwhile,
 // the row under the pointer is the ship aimed at (or its empty place once it is gone), and a right
 // click there gives the order on it; when the pointer leaves, the list holds one row per ship, each
-// squadron right below its ship.
+// squadron right below its ship. The same holds when the own ship that sees the enemies best is lost
+// and the side loses sight of them for a while: each enemy's row keeps its place (the marker of where
+// it was last seen stands in it meanwhile) and is its ship's again once the ship is seen again.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,7 +46,7 @@ protected:
     static EnemyShipListBox* List() { return TacticalScreen->mEnemyList->mList; }
     static bool InScene(const TShip* ship)
     {
-        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        for (TShip* s = Scene() ? Scene()->ActiveShips.First : nullptr; s; s = s->ListNext)
             if (s == ship)
                 return true;
         return false;
@@ -54,28 +56,76 @@ protected:
         std::ifstream in(Root / "ulvax_dx9.log");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // The battle from its start with every own ship selected, until the enemy list shows four ships.
+    void StartFight(uint32_t seed)
+    {
+        EnterBattle(seed);
+        game->OnWindowMessage(msg::KeyDown, key::Enter, 0);
+        game->OnWindowMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+        Frame();
+        ASSERT_NE(TacticalScreen, nullptr);
+        game->OnWindowMessage(msg::KeyDown, 'A', 0);
+        game->OnWindowMessage(msg::KeyUp, 'A', msg::KeyReleaseFlag);
+        HudState.ESLSort = 1;
+        HudState.OSLSort = 1;
+        int ships = 0;
+        for (int i = 0; i < 100 && ships < 4; ++i) {
+            Frame();
+            ships = 0;
+            for (GuiListItem* item : List()->mItems)
+                if (auto* r = static_cast<EnemyShipRow*>(item); r->mShown && r->mKind == EnemyShipRow::KindShip)
+                    ++ships;
+        }
+        ASSERT_GE(ships, 4) << "the enemy list shows fewer than four ships";
+    }
+    // The point near the right end of the row's name, where a player rests the pointer.
+    static GuiPoint PointOn(const GuiListItem* row)
+    {
+        return {row->mRect.Right - 20.0f, (row->mRect.Top + row->mRect.Bottom) / 2};
+    }
+    static std::map<const GuiListItem*, GuiRect> Rectangles()
+    {
+        std::map<const GuiListItem*, GuiRect> out;
+        for (GuiListItem* item : List()->mItems)
+            if (item->mShown && item->Height() > 0)
+                out[item] = item->mRect;
+        return out;
+    }
+    // The ship a shown row stands for: its own, or the ship whose marker of the player's race it shows.
+    static const TShip* StandsFor(const EnemyShipRow* row)
+    {
+        const int race = Scene()->PlayerRaceIndex;
+        for (TShip* s = Scene()->ActiveShips.First; s && row->mShip; s = s->ListNext)
+            if (s->Ghosts[race] == row->mShip)
+                return s;
+        return row->mShip;
+    }
+    // One row with room per ship (its marker counting as the ship), each squadron row below its ship's
+    // row with only that ship's other squadrons in between; rows left empty may stand anywhere.
+    static void ExpectOneRowPerShip(const char* when)
+    {
+        std::set<const TShip*> listed;
+        const EnemyShipRow* previous = nullptr;
+        for (GuiListItem* item : List()->mItems) {
+            auto* r = static_cast<EnemyShipRow*>(item);
+            if (!r->mShown || r->Height() <= 0 || r->Vacant())
+                continue;
+            if (r->mKind == EnemyShipRow::KindShip) {
+                const bool fresh = listed.insert(StandsFor(r)).second;
+                EXPECT_TRUE(fresh) << r->mShip->Name() << " has two rows " << when;
+            }
+            if (r->mKind == EnemyShipRow::KindSquadron) {
+                EXPECT_TRUE(previous && previous->mShip == r->mShip)
+                    << "a squadron row of " << r->mShip->Name() << " apart from its ship " << when;
+            }
+            previous = r;
+        }
+    }
 };
 
 TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFight)
 {
-    EnterBattle(20261216);
-    game->OnWindowMessage(msg::KeyDown, key::Enter, 0);
-    game->OnWindowMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
-    Frame();
-    ASSERT_NE(TacticalScreen, nullptr);
-    game->OnWindowMessage(msg::KeyDown, 'A', 0);
-    game->OnWindowMessage(msg::KeyUp, 'A', msg::KeyReleaseFlag);
-    HudState.ESLSort = 1;
-    HudState.OSLSort = 1;
-    int ships = 0;
-    for (int i = 0; i < 100 && ships < 4; ++i) {
-        Frame();
-        ships = 0;
-        for (GuiListItem* item : List()->mItems)
-            if (auto* r = static_cast<EnemyShipRow*>(item); r->mShown && r->mKind == EnemyShipRow::KindShip)
-                ++ships;
-    }
-    ASSERT_GE(ships, 4) << "the enemy list shows fewer than four ships";
+    StartFight(20261216);
     EnemyShipRow* aimed = nullptr;
     int shown = 0;
     for (GuiListItem* item : List()->mItems)
@@ -84,7 +134,7 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
     ASSERT_TRUE(aimed && aimed->mKind == EnemyShipRow::KindShip) << "the third row is no ship's";
     TShip* ship = aimed->mShip;
     const std::string name = ship->Name();
-    const GuiPoint pointer{aimed->mRect.Right - 20.0f, (aimed->mRect.Top + aimed->mRect.Bottom) / 2};
+    const GuiPoint pointer = PointOn(aimed);
     game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
     Frame();
     std::map<const GuiListItem*, float> tops;
@@ -125,22 +175,104 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
     game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(320, 400));
     for (int i = 0; i < 5; ++i)
         Frame();
-    std::set<const TShip*> listed;
-    const EnemyShipRow* previous = nullptr;
     for (GuiListItem* item : List()->mItems) {
         auto* r = static_cast<EnemyShipRow*>(item);
-        if (!r->mShown)
-            continue;
-        EXPECT_TRUE(r->mShip || r->mGate) << "an empty row is left";
-        if (r->mKind == EnemyShipRow::KindShip) {
-            EXPECT_TRUE(listed.insert(r->mShip).second) << r->mShip->Name() << " has two rows";
+        if (r->mShown) {
+            EXPECT_TRUE(r->mShip || r->mGate) << "an empty row is left";
         }
-        if (r->mKind == EnemyShipRow::KindSquadron) {
-            ASSERT_NE(previous, nullptr);
-            EXPECT_EQ(previous->mShip, r->mShip) << "a squadron row apart from its ship";
-        }
-        previous = r;
     }
+    ExpectOneRowPerShip("once the pointer left");
 }
+
+// The own ship with the strongest sensors goes down while the others still have the enemies in
+// range: the side loses sight of every enemy for a scanning period or more (the detection pass loses
+// a ship whose detection strength falls sharply). The pointer rests on an enemy row meanwhile.
+class BattleListsOutOfSight : public BattleListsHold, public ::testing::WithParamInterface<uint32_t> { };
+
+TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfThem)
+{
+    StartFight(GetParam());
+    const int race = Scene()->PlayerRaceIndex;
+    // The first enemy ship in the list's view that the side's sensors reach (a gate's ring is never
+    // lost from sight).
+    EnemyShipRow* aimed = nullptr;
+    for (GuiListItem* item : List()->mItems) {
+        auto* r = static_cast<EnemyShipRow*>(item);
+        if (r->mShown && r->Height() > 0 && r->mKind == EnemyShipRow::KindShip && r->mShip &&
+            r->mShip->Undetected[race] > 0.0f && r->mRect.Bottom <= List()->mAbsRect.Bottom) {
+            aimed = r;
+            break;
+        }
+    }
+    ASSERT_NE(aimed, nullptr) << "no enemy in the list's view is in the side's sensor range";
+    TShip* ship = aimed->mShip;
+    const std::string name = ship->Name();
+    const GuiPoint pointer = PointOn(aimed);
+    game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
+    Frame();
+    const auto rects = Rectangles();
+    // The fight begins: an enemy fires (which shows it to the side at once, between the detection
+    // passes).
+    auto underFire = [&] {
+        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+            if (s->RaceIndex() == race && s->State.Damage > 0.0f)
+                return true;
+        return false;
+    };
+    for (int frame = 0; frame < 900 && !underFire(); ++frame) {
+        QuickFrame();
+        ExpectOneRowPerShip("before the sensor ship went");
+    }
+    ASSERT_TRUE(underFire()) << "the enemies never opened fire";
+    TShip* sensor = nullptr;
+    int others = 0;
+    for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        if (s->RaceIndex() == race && s->CanDetect) {
+            ++others;
+            if (!sensor || s->DetectorFactor > sensor->DetectorFactor)
+                sensor = s;
+        }
+    ASSERT_TRUE(sensor && others >= 2) << "no other own ship is left to see the enemies";
+    sensor->StartExplosion(-1.0f);
+
+    // The battle runs until the aimed ship has been out of sight and is seen again.
+    bool lost = false, seenAgain = false;
+    int moved = 0, elsewhere = 0;
+    for (int frame = 0; frame < 600 && !seenAgain; ++frame) {
+        if (frame % 10 == 0)
+            Frame();
+        else
+            QuickFrame();
+        ASSERT_NE(Scene(), nullptr) << "the battle ended before " << name << " was seen again";
+        ASSERT_TRUE(InScene(ship)) << name << " left the battle before the test ended";
+        lost = lost || !ship->IsDetectedBy(race);
+        seenAgain = lost && ship->IsDetectedBy(race);
+        for (const auto& [item, rect] : rects)
+            if (item->mShown && (item->mRect.Top != rect.Top || item->mRect.Bottom != rect.Bottom))
+                ++moved;
+        const GuiPoint at{pointer.X - List()->mAbsRect.Left, pointer.Y - List()->mAbsRect.Top};
+        if (List()->ItemAt(at) != aimed || (!aimed->Vacant() && StandsFor(aimed) != ship))
+            ++elsewhere;
+        ExpectOneRowPerShip(lost ? "while the side lost sight of the enemies" : "before the sensor ship went");
+    }
+    ASSERT_TRUE(lost) << "the side never lost sight of " << name;
+    ASSERT_TRUE(seenAgain) << name << " was never seen again";
+    EXPECT_EQ(moved, 0) << "rows moved under the resting pointer";
+    EXPECT_EQ(elsewhere, 0) << "frames in which another row (or another ship) stood under the pointer";
+    EXPECT_EQ(aimed->mShip, ship) << "the row aimed at is not its ship's again";
+
+    // The right click at the pointer gives the selection's order on the ship seen again.
+    const size_t before = Log().size();
+    game->OnWindowMessage(msg::RButtonDown, msg::MouseRight, MakePointParam(int(pointer.X), int(pointer.Y)));
+    game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
+    Frame();
+    const std::string orders = Log().substr(before);
+    EXPECT_NE(orders.find("on \"" + name + "\""), std::string::npos) << "the right click's order: " << orders;
+}
+
+// Two battles: in the first, enemies fire while out of sight (a ship that fires shows itself before
+// its marker goes); in the second, the row under the pointer is a carrier whose squadron is out, which
+// keeps its row while out of sight.
+INSTANTIATE_TEST_SUITE_P(Seeds, BattleListsOutOfSight, ::testing::Values(20261216u, 4u));
 
 }  // namespace
