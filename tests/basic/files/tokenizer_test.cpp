@@ -1,6 +1,7 @@
 // The tokenizer: token kinds and texts, comments and lines, includes, constants and input errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,7 +210,8 @@ TEST(Tokenizer, IncludedBytesOfOneFileAreBoundedInAll)
 }
 
 // An include names a file of the data: absolute names and ".." parts are refused at the include's
-// line, before anything outside is opened, so no line of such a file shows in the report.
+// line, before anything outside is opened, and a name that a link leads out of the data is not found,
+// so no line of such a file shows in the report.
 TEST(Tokenizer, IncludeNamesStayInsideTheData)
 {
     LooseChain chain("tokens_include_names");
@@ -231,6 +233,20 @@ TEST(Tokenizer, IncludeNamesStayInsideTheData)
         EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
                             "\"<<< more\n\nDescription: Include name outside the data");
         EXPECT_EQ(text.find("root:"), std::string::npos);
+        EXPECT_EQ(text.find("outside_secret"), std::string::npos);
+        EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+    }
+    // A name inside the data that a link inside it leads out of (to a file, to a folder, up the tree)
+    // is passed over as missing: the include is not found, and nothing of the file outside is read.
+    std::filesystem::create_symlink(chain.Dir.parent_path() / "tokens_outside.ini", chain.Dir / "gui" / "link.inc");
+    std::filesystem::create_directory_symlink(chain.Dir.parent_path(), chain.Dir / "gui" / "outdir");
+    std::filesystem::create_directory_symlink("../..", chain.Dir / "gui" / "up");
+    for (const char* name : {"gui\\link.inc", "gui\\outdir\\tokens_outside.ini", "gui\\up\\tokens_outside.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
+        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
+                            "\"<<< more\n\nDescription: Cannot find include file");
         EXPECT_EQ(text.find("outside_secret"), std::string::npos);
         EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
     }
