@@ -246,10 +246,7 @@ bool PackFile::OpenEntry(const PackDirNode& node, OutFile& reader) const
     return true;
 }
 
-std::string PackFile::LoosePath(const std::string& name) const
-{
-    return platform::ResolveDataFile(name, Folder);
-}
+std::string PackFile::LoosePath(const std::string& name) const { return platform::ResolveDataFile(name, Folder); }
 
 void PackFile::Register(InFile* file)
 {
@@ -409,7 +406,8 @@ bool PackFile::BeginPack(PackFind* find)
     find->DiskEntries.clear();
     find->Index = 0;
     find->DirNode = PackDirNode::Find(this, find->Folder.c_str());
-    if (!find->DirNode || !find->DirNode->IsFolder || (find->Visits && !find->Visits->Packed.insert(find->DirNode).second)) {
+    if (!find->DirNode || !find->DirNode->IsFolder ||
+        (find->Visits && !find->Visits->Packed.insert(find->DirNode).second)) {
         find->DirNode = nullptr;
         return false;
     }

@@ -209,8 +209,7 @@ bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskList
         return false;
     listing.Id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && listing.NamesRead <= maxNames;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && listing.NamesRead <= maxNames; it.increment(ec)) {
         ++listing.NamesRead;
         DiskEntry e;
         e.Name = it->path().filename().string();
@@ -225,9 +224,8 @@ bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskList
         } else if (kind != fs::file_type::regular) {
             std::string real;
             struct stat entry;
-            const DataKind target = kind == fs::file_type::symlink
-                                        ? DataPlace(it->path().string(), root, real, entry)
-                                        : DataKind::None;
+            const DataKind target =
+                kind == fs::file_type::symlink ? DataPlace(it->path().string(), root, real, entry) : DataKind::None;
             if (target == DataKind::None)
                 continue;
             e.IsFolder = target == DataKind::Folder;

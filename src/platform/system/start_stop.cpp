@@ -28,8 +28,13 @@ struct sigaction Previous[2];
 [[noreturn]] void EndNow(int how)
 {
     if (how > 0) {
-        // The signal's default action ends the process as the signal would have without a handler.
+        // The signal's default action ends the process as the signal would have without a handler
+        // (unblocked: in its own handler the signal is blocked).
         ::signal(how, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, how);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
         ::raise(how);
         ::_exit(128 + how);
     }

@@ -77,8 +77,8 @@ TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
     ASSERT_TRUE(pack.Open((chain.Dir / "data.dat").string().c_str(), "ulvax"));
     pack.Folder = chain.Dir.string();
     PackChain = &pack;
-    EXPECT_EQ(WalkFiles("missions\\"), (std::vector<std::string>{"missions\\b.mission", "missions\\C.mission",
-                                                                 "missions\\d.mission"}));
+    EXPECT_EQ(WalkFiles("missions\\"),
+              (std::vector<std::string>{"missions\\b.mission", "missions\\C.mission", "missions\\d.mission"}));
     chain.Write("missions\\c.mission", "loose c");
     chain.Write("missions\\a.mission", "loose a");
     EXPECT_EQ(WalkFiles("missions\\"), (std::vector<std::string>{"missions\\a.mission", "missions\\b.mission",
@@ -109,8 +109,9 @@ TEST(FolderWalk, FoldersPastTheStartsWholeAreAnInputErrorNamingTheFolder)
         fs::create_directories(chain.Dir / "gui" / "containers" / name);
     }
     // The container folder and 4095 of its sub-folders are listed; the next is refused.
-    EXPECT_EQ(ReportOfReadingAtStart([] { WalkFiles("gui\\containers\\"); }),
-              "File: gui\\containers\\d4095\\\n\nDescription: More than 4096 folders listed in the files read at start");
+    EXPECT_EQ(
+        ReportOfReadingAtStart([] { WalkFiles("gui\\containers\\"); }),
+        "File: gui\\containers\\d4095\\\n\nDescription: More than 4096 folders listed in the files read at start");
     EXPECT_EQ(chain.Pack.FindCount, 0u);
 }
 

@@ -122,8 +122,7 @@ TEST(PathResolver, TheDatasFilesAndListingsStayInsideItsFolder)
     std::vector<std::string> listed;
     for (const platform::DiskEntry& e : listing.Entries)
         listed.push_back(e.Name + (e.IsFolder ? "\\" : ""));
-    EXPECT_EQ(listed,
-              (std::vector<std::string>{"chain", "d.cont\\", "dot\\", "l2", "real.cont", "up\\"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"chain", "d.cont\\", "dot\\", "l2", "real.cont", "up\\"}));
     EXPECT_EQ(listing.NamesRead, 17u);
     // A folder listed under another name (a link) is known by its identity.
     platform::DiskListing again;
