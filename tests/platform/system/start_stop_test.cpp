@@ -67,7 +67,9 @@ TEST(StartStopDeathTest, AfterTheStartTheHandlersBeforeItTakeTheSignals)
     EXPECT_EXIT(
         {
             ::signal(SIGTERM, Record);
-            { platform::StartStopGuard start; }
+            {
+                platform::StartStopGuard start;
+            }
             if (platform::StartStopGuard::Standing())
                 ::_exit(3);
             ::raise(SIGTERM);
