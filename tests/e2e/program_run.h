@@ -56,7 +56,7 @@ inline ProgramCopy PrepareRun(const std::string& scratch, const char* programNam
 // Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
 // alone removes); the process ID, or -1.
 inline pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
-                   const std::vector<std::string>& envChanges, int stdinFd = -1)
+                          const std::vector<std::string>& envChanges, int stdinFd = -1)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)

@@ -13,9 +13,9 @@
 //
 // Loose files are looked up relative to the pack's Folder, an explicit base folder: the program's
 // folder for the base pack and the patch packs, the modification's folder for a modification pack
-// (empty means the current folder). A loose file is one of the data only when it lies inside that
-// folder, links followed, and is a regular file (platform::ResolveDataFile): a link out of the folder,
-// a FIFO or a device is passed over as missing, and listings leave them out. The process's current
+// (empty means the current folder). A loose file named by a relative path is one of the data only
+// when it lies inside that folder, links followed, and is a regular file (platform::ResolveDataFile):
+// a link out of the folder, a FIFO or a device is passed over as missing, and listings leave them out. The process's current
 // folder is never changed, so lookups may run on any thread.
 //
 // While an InputWhole is counted (the start), every folder listed, loose or in a pack, is charged to

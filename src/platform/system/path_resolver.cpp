@@ -141,11 +141,11 @@ bool Inside(const std::string& place, const std::string& root)
 
 enum class DataKind { None, File, Folder };
 
-// The bound of the data below base: base's real place, or "/" for an empty base (nothing bounded).
-// False when base is not there.
-bool DataRoot(std::string_view base, std::string& root)
+// The bound of the data that the game path names below base: base's real place, or "/" (nothing
+// bounded) for an absolute path or an empty base. False when base is not there.
+bool DataRoot(std::string_view gamePath, std::string_view base, std::string& root)
 {
-    root = base.empty() ? std::string("/") : RealPlace(std::string(base));
+    root = base.empty() || IsAbsolute(gamePath) ? std::string("/") : RealPlace(std::string(base));
     return !root.empty();
 }
 
@@ -193,7 +193,7 @@ std::string ResolveDataFile(std::string_view gamePath, std::string_view base)
     std::string root, real;
     const std::string path = Walk(gamePath, base, false);
     struct stat entry;
-    if (path.empty() || !DataRoot(base, root) || DataPlace(path, root, real, entry) != DataKind::File)
+    if (path.empty() || !DataRoot(gamePath, base, root) || DataPlace(path, root, real, entry) != DataKind::File)
         return {};
     return real;
 }
@@ -205,7 +205,7 @@ bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskList
     const std::string path =
         gameFolder.empty() ? std::string(base.empty() ? "." : base) : Walk(gameFolder, base, false);
     struct stat folder;
-    if (path.empty() || !DataRoot(base, root) || DataPlace(path, root, dir, folder) != DataKind::Folder)
+    if (path.empty() || !DataRoot(gameFolder, base, root) || DataPlace(path, root, dir, folder) != DataKind::Folder)
         return false;
     listing.Id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
     std::error_code ec;

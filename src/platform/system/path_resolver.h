@@ -26,8 +26,10 @@ std::string MapGamePath(std::string_view gamePath, std::string_view base = {});
 // inside base's own real place, and when it is a regular file (or, for a listing, a folder). A link
 // that leads out of base (to "/", "..", a file elsewhere), a link that leads nowhere or round in a
 // loop, and a FIFO, device or socket are not the data's: they are not found and never opened (a FIFO
-// opened for reading would wait for a writer). An empty base, the current folder, bounds nothing: the
-// game always names its folders, and tools and tests read loose files from anywhere through it.
+// opened for reading would wait for a writer). An absolute path stands alone, as above, and is only
+// held to being a regular file or a folder: the data names its files by relative paths (an include
+// may name no other), and only code that gives a whole path (tools, tests) reaches one. An empty base,
+// the current folder, bounds nothing either: the game always names its folders.
 
 // The disk path (every link resolved) of the regular file of the data that the game path names, or
 // the empty string.

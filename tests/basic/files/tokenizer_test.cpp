@@ -217,36 +217,34 @@ TEST(Tokenizer, IncludeNamesStayInsideTheData)
     LooseChain chain("tokens_include_names");
     WriteText(chain.Dir.parent_path() / "tokens_outside.ini", "outside_secret 1 2 #Bad");
     chain.Write("gui\\inside.ini", "inside");
-    const char* names[] = {
-        "/etc/passwd",
-        "\\etc\\passwd",
-        "..\\tokens_outside.ini",
-        "../tokens_outside.ini",
-        "gui\\..\\..\\tokens_outside.ini",
-        "gui/../gui/inside.ini",  // back inside, but a data file needs no ".."
-        "..",
-    };
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::string text =
-            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
-        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
-                            "\"<<< more\n\nDescription: Include name outside the data");
-        EXPECT_EQ(text.find("root:"), std::string::npos);
-        EXPECT_EQ(text.find("outside_secret"), std::string::npos);
-        EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
-    }
-    // A name inside the data that a link inside it leads out of (to a file, to a folder, up the tree)
-    // is passed over as missing: the include is not found, and nothing of the file outside is read.
+    // Links inside the data that lead out of it: to a file, to a folder, up the tree.
     std::filesystem::create_symlink(chain.Dir.parent_path() / "tokens_outside.ini", chain.Dir / "gui" / "link.inc");
     std::filesystem::create_directory_symlink(chain.Dir.parent_path(), chain.Dir / "gui" / "outdir");
     std::filesystem::create_directory_symlink("../..", chain.Dir / "gui" / "up");
-    for (const char* name : {"gui\\link.inc", "gui\\outdir\\tokens_outside.ini", "gui\\up\\tokens_outside.ini"}) {
-        SCOPED_TRACE(name);
+    const char* const outside = "Include name outside the data";
+    const char* const missing = "Cannot find include file";  // a name inside, a file outside
+    const struct {
+        const char* name;
+        const char* description;
+    } names[] = {
+        {"/etc/passwd", outside},
+        {"\\etc\\passwd", outside},
+        {"..\\tokens_outside.ini", outside},
+        {"../tokens_outside.ini", outside},
+        {"gui\\..\\..\\tokens_outside.ini", outside},
+        {"gui/../gui/inside.ini", outside},  // back inside, but a data file needs no ".."
+        {"..", outside},
+        {"gui\\link.inc", missing},
+        {"gui\\outdir\\tokens_outside.ini", missing},
+        {"gui\\up\\tokens_outside.ini", missing},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
         const std::string text =
-            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
-        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
-                            "\"<<< more\n\nDescription: Cannot find include file");
+            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + c.name + "\" more", ScanEverything);
+        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + c.name +
+                            "\"<<< more\n\nDescription: " + c.description);
+        EXPECT_EQ(text.find("root:"), std::string::npos);
         EXPECT_EQ(text.find("outside_secret"), std::string::npos);
         EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
     }

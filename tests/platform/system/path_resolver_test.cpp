@@ -130,7 +130,7 @@ TEST(PathResolver, TheDatasFilesAndListingsStayInsideItsFolder)
     EXPECT_FALSE(listing.Id < again.Id || again.Id < listing.Id);
     ASSERT_TRUE(platform::ListGameFolder("GUI\\UP\\", base, again));
     EXPECT_TRUE(listing.Id < again.Id || again.Id < listing.Id);
-    for (const char* out : {"gui\\outdir\\", "gui\\upup\\", "gui\\root\\", "gui\\real.cont", "..", "/"}) {
+    for (const char* out : {"gui\\outdir\\", "gui\\upup\\", "gui\\root\\", "gui\\real.cont", ".."}) {
         EXPECT_FALSE(platform::ListGameFolder(out, base, again)) << out;
         EXPECT_TRUE(again.Entries.empty()) << out;
     }
@@ -156,17 +156,18 @@ TEST(PathResolver, TheDatasFilesAndListingsStayInsideItsFolder)
         {"gui\\loop", ""},
         {"gui\\dangling", ""},
         {"..\\outside\\secret.txt", ""},
-        {(outside / "secret.txt").string(), ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ResolveDataFile(c.game, base), c.expected) << c.game;
         // The same through a link to the data folder itself.
         EXPECT_EQ(platform::ResolveDataFile(c.game, (dir / "datalink").string()), c.expected) << c.game;
     }
-    // Without a folder nothing bounds the place; the kind still counts.
-    EXPECT_EQ(platform::ResolveDataFile((gui / "secret.inc").string(), ""),
-              fs::canonical(outside / "secret.txt").string());
-    EXPECT_EQ(platform::ResolveDataFile((gui / "fifo.cont").string(), ""), "");
+    // An absolute path, or a path without a folder, is not bounded; the kind still counts.
+    for (const std::string& folder : {base, std::string()}) {
+        EXPECT_EQ(platform::ResolveDataFile((gui / "secret.inc").string(), folder),
+                  fs::canonical(outside / "secret.txt").string());
+        EXPECT_EQ(platform::ResolveDataFile((gui / "fifo.cont").string(), folder), "");
+    }
     EXPECT_EQ(platform::ResolveDataFile("gui\\real.cont", (dir / "none").string()), "");
 }
 

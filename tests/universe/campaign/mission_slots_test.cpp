@@ -16,7 +16,6 @@
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
-#include "universe/entities/asteroid_scene.h"
 #include "universe/entities/mission.h"
 #include "universe/universe.h"
 #include "universe/universe_fixture.h"
@@ -70,17 +69,7 @@ std::map<int32_t, MissionTexts> LoadMissions(const fs::path& folder)
     StartUpScripts();
     Constants::Clear();
     cDialogManager::ClearDefinitions();
-    struct RockSizes {
-        MeshRadiusLookup Saved = RockMeshRadius;
-        RockSizes()
-        {
-            RockMeshRadius = [](const char*, float& radius) {
-                radius = 20.0f;
-                return true;
-            };
-        }
-        ~RockSizes() { RockMeshRadius = Saved; }
-    } rockSizes;
+    FixedRockSizes rockSizes;
     files_test::CatchInputErrors catcher;
     auto u = std::make_unique<Universe>();
     TheUniverse = u.get();
