@@ -511,6 +511,8 @@ void Game::EndSkipping()
 
 void Game::DrawScreen()
 {
+    // The loaders call this between their items: a window closed during the start ends the program.
+    EndStartIfClosed();
     if (Loading && Loading->Active)
         Loading->Draw();
 }

@@ -9,9 +9,11 @@
 #include <string>
 #include <strings.h>
 
+#include "basic/core/app_host.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/input_whole.h"
 #include "basic/files/pack_file.h"
@@ -32,8 +34,8 @@ GcDesktop* TheDesktop = nullptr;
 
 namespace {
 
-// Sub-folders of the container folder deeper than this are not searched (a pack's folders cannot
-// loop, but a disk's links could).
+// Sub-folders of the container folder deeper than this are not searched: a container's name holds
+// its sub-folders.
 constexpr int MaxContainerFolderDepth = 16;
 
 bool EndsWithCont(const std::string& name)
@@ -305,40 +307,31 @@ void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
 {
     GcReadBudget::Whole whole("the containers read at start");
     // What the files include, and their own bytes, are bounded as a whole too (the start's whole when
-    // the game starts).
+    // the game starts), and so are the folders listed.
     InputWhole files("the containers read at start");
-    LoadContainerFolder(folder, subFolder, whole);
+    FolderWalk walk;
+    LoadContainerFolder(folder, subFolder, whole, walk);
 }
 
-void GcDesktop::LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole)
+void GcDesktop::LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole,
+                                    FolderWalk& walk)
 {
-    if (!PackChain)
-        return;
     const std::string here = std::string(folder) + subFolder;
     const std::string sub = subFolder;
     if (std::count(sub.begin(), sub.end(), '\\') > MaxContainerFolderDepth)
         return;
-    PackFind* find = PackChain->FindFirst(here.c_str(), nullptr);
-    if (!find)
-        return;
-    // The entries first, so that reading a container (which may open further files) does not run
-    // inside the enumeration.
-    std::vector<std::pair<std::string, bool>> entries;
-    do {
-        if (find->Name != "." && find->Name != "..")
-            entries.emplace_back(find->Name, find->IsFolder);
-    } while (PackChain->FindNext(find));
-    PackChain->FindClose(find);
-    delete find;
-    for (const auto& [entry, isFolder] : entries) {
-        if (isFolder) {
-            LoadContainerFolder(folder, (std::string(subFolder) + entry + "\\").c_str(), whole);
-        } else if (EndsWithCont(entry)) {
+    // The entries are taken first, so that reading a container (which may open further files) does
+    // not run inside the enumeration.
+    for (const WalkEntry& entry : walk.List(here)) {
+        if (entry.IsFolder) {
+            LoadContainerFolder(folder, (sub + entry.Name + "\\").c_str(), whole, walk);
+        } else if (EndsWithCont(entry.Name)) {
             // The container's name: the sub-folder and the entry up to its first dot.
             std::string name(subFolder);
-            name.append(entry, 0, entry.find('.'));
-            const std::string path = here + entry;
+            name.append(entry.Name, 0, entry.Name.find('.'));
+            const std::string path = here + entry.Name;
             AddContainer(GcContainer::LoadPredefined(this, name.c_str(), path.c_str(), &whole));
+            HostDrawScreen();
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "gui/printer_font.h"
 
 class DDynVertexBuffer;
+class FolderWalk;
 class WaveIO;
 class DSpace;
 class DTexture;
@@ -74,9 +75,10 @@ public:
 
     // The predefined container of that name (without regard to case), or none; screens copy it.
     GcContainer* FindContainer(const char* name) const;
-    // Reads every ".cont" file of folder + subFolder and its sub-folders, each within its own read
-    // budget and all of them within one whole (GcReadBudget::StartupUnits); their bytes and what they
-    // include are charged to a whole as well (InputWhole).
+    // Reads every ".cont" file of folder + subFolder and its sub-folders (one walk: each folder once,
+    // FolderWalk), each within its own read budget and all of them within one whole
+    // (GcReadBudget::StartupUnits); their bytes, what they include and the folders listed are charged
+    // to a whole as well (InputWhole).
     void LoadContainers(const char* folder, const char* subFolder);
     // Takes a container as predefined (owned).
     void AddContainer(GcContainer* container);
@@ -128,7 +130,7 @@ private:
     std::unordered_map<std::string, GcContainer*> ContainersByName;
     GcComponent* Capture = nullptr;
 
-    void LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole);
+    void LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole, FolderWalk& walk);
 };
 
 // The desktop the game object made (none before its start-up made it, and on a dedicated server).

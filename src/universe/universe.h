@@ -26,6 +26,7 @@
 #include "universe/entities/entity.h"
 #include "universe/entities/mission.h"
 
+class FolderWalk;
 class InFile;
 class OutFile;
 class UStory;
@@ -96,8 +97,11 @@ public:
     // Opens the file through the pack chain and reads its definitions; a missing file is a fatal
     // error naming it.
     bool LoadDefinitionFile(const char* path);
-    // Every ".mission" file of the folder, then every subfolder, depth first, in the search's order.
-    bool LoadMissionFolder(const char* folder);
+    // Every ".mission" file of the folder, then every subfolder, depth first, in the order of their
+    // names (loose and packed files alike, each name once: a loose copy of a mission file takes the
+    // place, and so the slot, of the packed one). The walk lists each folder once, across the calls
+    // that share it.
+    bool LoadMissionFolder(const char* folder, FolderWalk& walk);
     // The crew list, the star systems and the gate networks (see object_files.cpp); false when a file
     // is missing or names no class.
     bool LoadObjectFiles();

@@ -17,6 +17,7 @@
 #include "universe/entities/asteroid_scene.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
+#include "universe/universe_fixture.h"
 
 TEST(DataSet, DefinitionFilesLoadCompletely)
 {
@@ -27,18 +28,7 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     PackChain = &pack;
     Constants::Clear();
     files_test::CatchInputErrors catcher;
-    // Without a drawing device the rocks' sizes come from here: the fields' rocks are made at the load.
-    struct RockSizes {
-        MeshRadiusLookup Saved = RockMeshRadius;
-        RockSizes()
-        {
-            RockMeshRadius = [](const char*, float& radius) {
-                radius = 20.0f;
-                return true;
-            };
-        }
-        ~RockSizes() { RockMeshRadius = Saved; }
-    } rockSizes;
+    FixedRockSizes rockSizes;
     auto u = std::make_unique<Universe>();
     // The universe's files (star systems, gate networks) are read into the global universe.
     TheUniverse = u.get();

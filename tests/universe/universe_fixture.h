@@ -13,6 +13,7 @@
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "support/test_paths.h"
+#include "universe/entities/asteroid_scene.h"
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 
@@ -32,6 +33,22 @@ inline void StartUpScripts()
     if (GlobalVariables->Id() == 0)
         cScriptObject::RenumberVarsIds();
 }
+
+// Without a drawing device the rocks' sizes come from here, for the scope: the asteroid fields' rocks
+// are made when the universe loads.
+struct FixedRockSizes {
+    MeshRadiusLookup Saved = RockMeshRadius;
+    FixedRockSizes()
+    {
+        RockMeshRadius = [](const char*, float& radius) {
+            radius = 20.0f;
+            return true;
+        };
+    }
+    ~FixedRockSizes() { RockMeshRadius = Saved; }
+    FixedRockSizes(const FixedRockSizes&) = delete;
+    FixedRockSizes& operator=(const FixedRockSizes&) = delete;
+};
 
 // The source tree's data set (data/) as the pack chain, for the scope.
 struct DataSetChain {

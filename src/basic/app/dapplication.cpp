@@ -29,6 +29,7 @@
 #include "basic/sound/wave_io.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_path.h"
+#include "platform/system/start_stop.h"
 #include "platform/window/sdl_message_source.h"
 #include "platform/window/system_window.h"
 
@@ -75,6 +76,20 @@ bool DApplication::OnWindowMessage(uint32_t, uint64_t, int64_t) { return false; 
 bool DApplication::OnKeyText(const char*) { return false; }
 
 void DApplication::DrawScreen() { }
+
+void DApplication::EndStartIfClosed()
+{
+    if (!platform::StartStopGuard::Standing() || !Source || !Clock)
+        return;
+    const int64_t now = Clock->Counter();
+    if (LastCloseLook != 0 && now - LastCloseLook < Clock->Frequency() / 10)
+        return;
+    LastCloseLook = now;
+    if (!Source->CloseWaiting())
+        return;
+    LogPrint("The window was closed during the start: the program ends");
+    platform::StopStart();
+}
 
 RenderPassTarget* DApplication::GlowPass() { return OffscreenPass ? nullptr : GlowTarget; }
 
@@ -345,6 +360,9 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
         Source = OwnSource;
     }
     StartWindowSystem(Dedicated);
+    // From here to the end of the start a stop signal or a closed window ends the program at once
+    // (the handlers of the window system, which make a signal a close request, are back after it).
+    platform::StartStopGuard startStop;
     DesktopMetrics desk;
     GetDesktopMetrics(desk);
     // The settings file stays as it is; only this run draws the smaller picture.

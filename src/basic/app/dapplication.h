@@ -89,6 +89,10 @@ public:
     // Keeps a shown loading animation moving: loaders call it after each item they finish. The
     // animation belongs to the game, which overrides this operation; the base shows none.
     void DrawScreen() override;
+    // During the start (while Init's StartStopGuard stands): ends the program when its window was closed (or a quit came from
+    // outside) since the last look, at most ten looks a second. The game's loading redraw calls it,
+    // so a long start ends within moments of the close.
+    void EndStartIfClosed();
     bool IsDedicated() const override { return Dedicated; }
     // The glow target while the glow pass is on: it exists and no other pass renders into a target.
     RenderPassTarget* GlowPass() override;
@@ -147,6 +151,7 @@ private:
     MessageSource* Source = nullptr;
     MessageSource* OwnSource = nullptr;  // the system source, when this object made it
     int64_t CloseAfterFrames = -1;  // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
+    int64_t LastCloseLook = 0;  // the clock's counter at EndStartIfClosed's last look
     int64_t FramesRun = 0;
     // The test hook ULVAX_INPUT_SCRIPT: input given after given frames, in frame order, as the
     // system's input (MessageSource::InjectInput). A point may name an object of the game instead

@@ -368,8 +368,12 @@ bool InFile::FindChunk(const char* identifier, uint32_t& length, uint32_t& remai
 std::string InFile::FormatInputError(const char* description) const
 {
     const InFile* f = Innermost();
+    // A folder is reported by its name alone (line 0: a folder has no lines).
     char head[600];
-    std::snprintf(head, sizeof head, "File: %.500s\nLine: %u\n\n", f->Name.c_str(), unsigned(f->Line));
+    if (f->Line > 0)
+        std::snprintf(head, sizeof head, "File: %.500s\nLine: %u\n\n", f->Name.c_str(), unsigned(f->Line));
+    else
+        std::snprintf(head, sizeof head, "File: %.500s", f->Name.c_str());
     std::string text = head;
     if (f->Data) {
         // The line of the last token, with the token marked; each piece cut to keep the report short.

@@ -129,6 +129,7 @@ public:
     // Reports an error in this file's content (on the innermost open include): "File: %s\nLine: %u\n\n",
     // the line of the last token with the token between ">>>" and "<<<", and "\n\nDescription: %s" when
     // a description is given; logged as "\n***** INPUT ERROR" and shown captioned "<APP> INPUT ERROR".
+    // A stand-in of a folder (line 0, no text) is reported as "File: %s" and the description.
     // Ends the program with exit code 3 (or hands the report to the installed handler, which must not
     // return: it throws or exits).
     [[noreturn]] void InputError(const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));

@@ -90,6 +90,20 @@ void InputWhole::ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed)
                      What);
 }
 
+void InputWhole::ChargeFolder(const std::string& folder, bool onDisk, int64_t names)
+{
+    // The report names the folder, with no line: a stand-in file of its name and no text.
+    InFile place;
+    place.Name = folder;
+    place.OnDisk = onDisk;
+    place.Line = 0;
+    if (!Folders.Add(1, 1, place))
+        Folders.Refuse(place, "More than %lld folders listed in %s", static_cast<long long>(Folders.Limit), What);
+    if (!FolderNames.Add(names, names, place))
+        FolderNames.Refuse(place, "More than %lld names in the folders listed in %s",
+                           static_cast<long long>(FolderNames.Limit), What);
+}
+
 std::unique_ptr<InFile> OpenCountedFile(const char* name)
 {
     if (!PackChain || !name)

@@ -6,7 +6,9 @@
 // files, each including one large file, would pull in gigabytes within those bounds. While an
 // InputWhole is counted on a thread, every include opened there is charged to it (one open and its
 // bytes), and so are the bytes of the files a reader opens through OpenCountedFile (the files a
-// folder lists). Past the whole, the include or file is an input error.
+// folder lists), and every folder listed through the pack chain (one folder and the names it gave: a
+// tree of loose folders, however linked, costs no more than the whole allows). Past the whole, the
+// include, file or folder is an input error.
 //
 // The error names the file being read, at the place that asks for more; but when that file is the
 // data set's own (an entry of a pack) and loose files have used the whole, it names the loose file
@@ -23,6 +25,10 @@
 // under a megabyte of old-GUI files).
 inline constexpr int64_t MaxWholeIncludesOpened = 4 * int64_t(MaxIncludesOpened);
 inline constexpr int64_t MaxWholeBytes = 2 * int64_t(MaxIncludedBytes);
+// The folders all the files read at start may list together, and the names those folders give (our
+// data set, all of it loose, has 36 folders of 224 names).
+inline constexpr int64_t MaxWholeFolders = 4096;
+inline constexpr int64_t MaxWholeFolderNames = 65536;
 
 // Where in a file a charge was asked for: enough to report an input error there again.
 struct InputPlace {
@@ -77,10 +83,15 @@ public:
     // The bytes of a file opened (an include, or a file opened through OpenCountedFile), asked for by
     // from; fileUsed as for WholeMeasure::Add.
     void ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed);
+    // A folder listed (a game path ending in "\"; onDisk for a loose folder, else a pack's), with the
+    // names it gave; past the whole, an input error that names the folder.
+    void ChargeFolder(const std::string& folder, bool onDisk, int64_t names);
 
     const char* What;
     WholeMeasure Opens{MaxWholeIncludesOpened};
     WholeMeasure Bytes{MaxWholeBytes};
+    WholeMeasure Folders{MaxWholeFolders};
+    WholeMeasure FolderNames{MaxWholeFolderNames};
 
 private:
     bool Counting = false;  // this one is the whole counted (not joined to an outer one)

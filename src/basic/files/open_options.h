@@ -29,8 +29,11 @@ struct FileWriteOptions {
     bool Append = false;  // the existing file (or a new one) is extended
 };
 
+struct FolderVisits;
+
 // PackFile::FindFirst.
 struct FindOptions {
     bool DiskOnly = false;  // only loose files
     bool ContinueInBase = false;  // an enumeration that began in the modification goes on in the base
+    FolderVisits* Visits = nullptr;  // a walk's folders listed so far: none is listed again
 };

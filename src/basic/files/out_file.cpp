@@ -28,6 +28,7 @@
 #include "basic/files/number_text.h"
 #include "basic/files/pack_file.h"
 #include "platform/system/path_resolver.h"
+#include "platform/system/start_stop.h"
 
 namespace {
 
@@ -95,6 +96,9 @@ OutFile::~OutFile() { CloseInline(); }
 
 void OutFile::Reset()
 {
+    // A temporary file written is now in place or gone.
+    if (!TempPath.empty())
+        platform::EndFileWrite();
     Name.clear();
     Limit = 0;
     Unscrambled = false;
@@ -406,7 +410,10 @@ bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOpti
         if (!Handle)
             Handle = std::fopen(DiskPath.c_str(), "w+b");
     } else {
+        platform::BeginFileWrite();
         Handle = OpenUniqueTemp(DiskPath, TempPath);
+        if (TempPath.empty())
+            platform::EndFileWrite();
     }
     if (!Handle) {
         Reset();

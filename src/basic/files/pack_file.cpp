@@ -8,9 +8,11 @@
 // the base pack.
 #include "basic/files/pack_file.h"
 
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+
+#include "basic/files/input_whole.h"
 
 PackFile* PackChain = nullptr;
 
@@ -54,6 +56,13 @@ template <class T> bool ReadField(OutFile& reader, T& value)
         v |= uint64_t(bytes[i]) << (8 * i);
     value = static_cast<T>(v);
     return true;
+}
+
+// A pack entry's name is one part of a game path: "" and "." would list a folder in itself, ".." its
+// parent, and a separator would make the name a path.
+bool IsPartName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
 }
 
 bool EntriesInside(const PackDirNode& node, uint64_t dataStart, uint64_t fileSize)
@@ -237,14 +246,7 @@ bool PackFile::OpenEntry(const PackDirNode& node, OutFile& reader) const
     return true;
 }
 
-std::string PackFile::LoosePath(const std::string& name) const
-{
-    std::string path = platform::ResolveGamePath(name, Folder);
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
-        return {};
-    return path;
-}
+std::string PackFile::LoosePath(const std::string& name) const { return platform::ResolveDataFile(name, Folder); }
 
 void PackFile::Register(InFile* file)
 {
@@ -336,23 +338,33 @@ PackFind* PackFile::FindFirst(const char* folder, const char* extension, const F
 {
     const bool diskOnly = options.DiskOnly;
     if (Mod) {
-        if (PackFind* find = Mod->FindFirst(folder, extension, {.DiskOnly = diskOnly})) {
+        if (PackFind* find = Mod->FindFirst(folder, extension, {.DiskOnly = diskOnly, .Visits = options.Visits})) {
             if (options.ContinueInBase)
                 find->NextPack = this;
             return find;
         }
     }
-    PackFind* find = new PackFind;
+    // (A listing past the start's whole is an input error, which a test or a capture may catch: the
+    // enumeration goes with it.)
+    auto find = std::make_unique<PackFind>();
     find->Folder = folder ? folder : "";
     find->Extension = extension ? extension : "";
     find->DiskOnly = diskOnly;
-    Register(find);
-    if (BeginDisk(find))
-        return find;
-    if (!Empty && !diskOnly && BeginPack(find))
-        return find;
-    Unregister(find);
-    delete find;
+    find->Visits = options.Visits;
+    Register(find.get());
+    struct Unregistering {
+        PackFile* Pack;
+        PackFind* Find;
+        ~Unregistering()
+        {
+            if (Find)
+                Pack->Unregister(Find);
+        }
+    } unregistering{this, find.get()};
+    if (BeginDisk(find.get()) || (!Empty && !diskOnly && BeginPack(find.get()))) {
+        unregistering.Find = nullptr;
+        return find.release();
+    }
     return nullptr;
 }
 
@@ -360,8 +372,16 @@ bool PackFile::BeginDisk(PackFind* find)
 {
     find->OnDisk = true;
     find->Index = 0;
-    if (!platform::ListGameFolder(find->Folder, Folder, find->DiskEntries))
-        find->DiskEntries.clear();
+    find->DiskEntries.clear();
+    InputWhole* whole = InputWhole::Current();
+    platform::DiskListing listing;
+    const size_t maxNames = whole ? size_t(whole->FolderNames.Left()) : SIZE_MAX;
+    if (platform::ListGameFolder(find->Folder, Folder, listing, maxNames) &&
+        (!find->Visits || find->Visits->Disk.insert(listing.Id).second)) {
+        if (whole)
+            whole->ChargeFolder(find->Folder, true, int64_t(listing.NamesRead));
+        find->DiskEntries = std::move(listing.Entries);
+    }
     return NextOnDisk(find);
 }
 
@@ -386,10 +406,13 @@ bool PackFile::BeginPack(PackFind* find)
     find->DiskEntries.clear();
     find->Index = 0;
     find->DirNode = PackDirNode::Find(this, find->Folder.c_str());
-    if (!find->DirNode || !find->DirNode->IsFolder) {
+    if (!find->DirNode || !find->DirNode->IsFolder ||
+        (find->Visits && !find->Visits->Packed.insert(find->DirNode).second)) {
         find->DirNode = nullptr;
         return false;
     }
+    if (InputWhole* whole = InputWhole::Current())
+        whole->ChargeFolder(find->Folder, false, find->DirNode->ChildCount);
     return NextInPack(find);
 }
 
@@ -399,7 +422,7 @@ bool PackFile::NextInPack(PackFind* find)
         return false;
     while (find->Index < find->DirNode->ChildCount) {
         const PackDirNode& child = find->DirNode->Children[size_t(find->Index++)];
-        if (!EndsWithNoCase(child.Name, find->Extension))
+        if (!IsPartName(child.Name) || !EndsWithNoCase(child.Name, find->Extension))
             continue;
         find->Name = child.Name;
         find->IsFolder = child.IsFolder;

@@ -13,10 +13,16 @@
 //
 // Loose files are looked up relative to the pack's Folder, an explicit base folder: the program's
 // folder for the base pack and the patch packs, the modification's folder for a modification pack
-// (empty means the current folder). The process's current folder is never changed, so lookups may run
-// on any thread.
+// (empty means the current folder). A loose file named by a relative path is one of the data only
+// when it lies inside that folder, links followed, and is a regular file (platform::ResolveDataFile):
+// a link out of the folder, a FIFO or a device is passed over as missing, and listings leave them out. The process's current
+// folder is never changed, so lookups may run on any thread.
+//
+// While an InputWhole is counted (the start), every folder listed, loose or in a pack, is charged to
+// it with the names it gave.
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,15 @@ struct PackDirNode {
 
 class PackFile;
 
+// The folders a walk down a folder tree has listed: loose folders by their identity on disk, pack
+// folders by their node. An enumeration that carries them lists no folder twice: a folder met again,
+// through a link or under a second name, gives nothing more, so that links to ".", ".." or a folder
+// further up add nothing to a walk.
+struct FolderVisits {
+    std::set<platform::DiskFolderId> Disk;
+    std::set<const PackDirNode*> Packed;
+};
+
 // A running enumeration of a folder (PackFile::FindFirst).
 struct PackFind {
     PackFile* Pack = nullptr;  // the pack it is registered with
@@ -63,6 +78,7 @@ struct PackFind {
     int32_t Index = 0;
     bool DiskOnly = false;
     std::vector<platform::DiskEntry> DiskEntries;  // the disk folder's listing (sorted)
+    FolderVisits* Visits = nullptr;  // the walk this enumeration belongs to, or none
 };
 
 class PackFile : public PackDirNode {
@@ -90,8 +106,10 @@ public:
     // Enumerates folder (a game path ending in "\", or "" for the top) for names ending in extension
     // (without regard to case; none, "" or ".*" for all): the modification's loose files and entries
     // first, then loose files here, then this pack's entries (unless DiskOnly); with ContinueInBase an
-    // enumeration that began in the modification goes on with this pack's entries. Returns the
-    // enumeration on its first entry (the caller ends it with FindClose and deletes it) or none.
+    // enumeration that began in the modification goes on with this pack's entries; with Visits, a
+    // folder that walk listed already is passed over. Entries of a pack whose names are not one part
+    // ("", ".", "..", or with a separator) are left out. Returns the enumeration on its first entry
+    // (the caller ends it with FindClose and deletes it) or none.
     PackFind* FindFirst(const char* folder, const char* extension = nullptr, const FindOptions& options = {});
     bool FindNext(PackFind* find);
     void FindClose(PackFind* find);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -118,6 +119,48 @@ std::string Walk(std::string_view gamePath, std::string_view base, bool keepMiss
     return result;
 }
 
+// The real place of a disk path (every link resolved), or "" when some part of it does not exist or
+// its links loop.
+std::string RealPlace(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// True when the real place lies at root or below it.
+bool Inside(const std::string& place, const std::string& root)
+{
+    if (root == "/")
+        return true;
+    return place.compare(0, root.size(), root) == 0 && (place.size() == root.size() || place[root.size()] == '/');
+}
+
+enum class DataKind { None, File, Folder };
+
+// The bound of the data that the game path names below base: base's real place, or "/" (nothing
+// bounded) for an absolute path or an empty base. False when base is not there.
+bool DataRoot(std::string_view gamePath, std::string_view base, std::string& root)
+{
+    root = base.empty() || IsAbsolute(gamePath) ? std::string("/") : RealPlace(std::string(base));
+    return !root.empty();
+}
+
+// What the disk path is to the data below root: a regular file or a folder whose real place (which
+// real receives) lies inside root, or none.
+DataKind DataPlace(const std::string& path, const std::string& root, std::string& real, struct stat& entry)
+{
+    real = RealPlace(path);
+    if (real.empty() || !Inside(real, root) || ::stat(real.c_str(), &entry) != 0)
+        return DataKind::None;
+    if (S_ISREG(entry.st_mode))
+        return DataKind::File;
+    return S_ISDIR(entry.st_mode) ? DataKind::Folder : DataKind::None;
+}
+
 }  // namespace
 
 int CompareNoCaseAscii(std::string_view a, std::string_view b)
@@ -145,25 +188,51 @@ std::string ResolveGamePath(std::string_view gamePath, std::string_view base)
 
 std::string MapGamePath(std::string_view gamePath, std::string_view base) { return Walk(gamePath, base, true); }
 
-bool ListGameFolder(std::string_view gameFolder, std::string_view base, std::vector<DiskEntry>& entries)
+std::string ResolveDataFile(std::string_view gamePath, std::string_view base)
 {
-    entries.clear();
-    std::string dir = gameFolder.empty() ? std::string(base.empty() ? "." : base) : ResolveGamePath(gameFolder, base);
-    std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec))
+    std::string root, real;
+    const std::string path = Walk(gamePath, base, false);
+    struct stat entry;
+    if (path.empty() || !DataRoot(gamePath, base, root) || DataPlace(path, root, real, entry) != DataKind::File)
+        return {};
+    return real;
+}
+
+bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing, size_t maxNames)
+{
+    listing = DiskListing{};
+    std::string root, dir;
+    const std::string path =
+        gameFolder.empty() ? std::string(base.empty() ? "." : base) : Walk(gameFolder, base, false);
+    struct stat folder;
+    if (path.empty() || !DataRoot(gameFolder, base, root) || DataPlace(path, root, dir, folder) != DataKind::Folder)
         return false;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    listing.Id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && listing.NamesRead <= maxNames; it.increment(ec)) {
+        ++listing.NamesRead;
         DiskEntry e;
         e.Name = it->path().filename().string();
         if (e.Name.empty() || e.Name[0] == '.')
             continue;
-        std::error_code ec2;
-        e.IsFolder = it->is_directory(ec2);
-        if (!e.IsFolder)
-            e.Size = it->file_size(ec2);
-        entries.push_back(std::move(e));
+        // The folder's own entries lie inside it; only a link may lead elsewhere. The kind comes from
+        // the listing itself where it can (no look-up of each entry).
+        std::error_code kindError;
+        const fs::file_type kind = it->symlink_status(kindError).type();
+        if (kind == fs::file_type::directory) {
+            e.IsFolder = true;
+        } else if (kind != fs::file_type::regular) {
+            std::string real;
+            struct stat entry;
+            const DataKind target =
+                kind == fs::file_type::symlink ? DataPlace(it->path().string(), root, real, entry) : DataKind::None;
+            if (target == DataKind::None)
+                continue;
+            e.IsFolder = target == DataKind::Folder;
+        }
+        listing.Entries.push_back(std::move(e));
     }
-    std::sort(entries.begin(), entries.end(), [](const DiskEntry& a, const DiskEntry& b) {
+    std::sort(listing.Entries.begin(), listing.Entries.end(), [](const DiskEntry& a, const DiskEntry& b) {
         int c = CompareNoCaseAscii(a.Name, b.Name);
         return c != 0 ? c < 0 : a.Name < b.Name;
     });

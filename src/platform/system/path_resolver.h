@@ -3,6 +3,7 @@
 // the disk is case-sensitive and separates folders with "/". This resolver maps a game path onto the
 // disk: every part is matched exactly when that exists, else without regard to (ASCII) case, and
 // "\" and "/" both separate parts. It is the only place that turns game paths into disk paths.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,17 +21,53 @@ std::string ResolveGamePath(std::string_view gamePath, std::string_view base = {
 // regard to case, so "Saves\x.sav" lands in an existing "saves" folder.
 std::string MapGamePath(std::string_view gamePath, std::string_view base = {});
 
+// The data's files: a game path taken relative to base (a folder of the data, such as the program's
+// folder) names a file of the data only when its real place, with every symbolic link followed, lies
+// inside base's own real place, and when it is a regular file (or, for a listing, a folder). A link
+// that leads out of base (to "/", "..", a file elsewhere), a link that leads nowhere or round in a
+// loop, and a FIFO, device or socket are not the data's: they are not found and never opened (a FIFO
+// opened for reading would wait for a writer). An absolute path stands alone, as above, and is only
+// held to being a regular file or a folder: the data names its files by relative paths (an include
+// may name no other), and only code that gives a whole path (tools, tests) reaches one. An empty base,
+// the current folder, bounds nothing either: the game always names its folders.
+
+// The disk path (every link resolved) of the regular file of the data that the game path names, or
+// the empty string.
+std::string ResolveDataFile(std::string_view gamePath, std::string_view base);
+
 // One entry of a disk folder.
 struct DiskEntry {
     std::string Name;
     bool IsFolder = false;
-    uint64_t Size = 0;
 };
 
-// Lists the folder the game path names (resolved as above), sorted by name without regard to case
-// (then exactly), so that every listing of the same folder comes out in the same order. Names that
-// begin with "." are left out. False when the folder does not exist.
-bool ListGameFolder(std::string_view gameFolder, std::string_view base, std::vector<DiskEntry>& entries);
+// A disk folder's identity, by which a walk knows a folder it has listed under another name.
+struct DiskFolderId {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator<(const DiskFolderId& other) const
+    {
+        return Device != other.Device ? Device < other.Device : Inode < other.Inode;
+    }
+};
+
+// A listed folder: its entries, its identity and how many names it gave (the entries and every name
+// left out).
+struct DiskListing {
+    std::vector<DiskEntry> Entries;
+    DiskFolderId Id;
+    size_t NamesRead = 0;
+};
+
+// Lists the folder of the data that the game path names below base (base itself for an empty path),
+// sorted by name without regard to case (then exactly), so that every listing of the same folder
+// comes out in the same order. Only the data's files and folders are listed (see above): an entry
+// that leads out of base or is neither a regular file nor a folder is left out, as are names that
+// begin with ".". A link to a folder of the data is listed as a folder. At most maxNames + 1 names
+// are read, so that a caller that bounds them sees that there were more without reading them all.
+// False (and nothing listed) when the folder is not one of the data.
+bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing,
+                    size_t maxNames = SIZE_MAX);
 
 // Compares two names without regard to ASCII case: <0, 0, >0.
 int CompareNoCaseAscii(std::string_view a, std::string_view b);

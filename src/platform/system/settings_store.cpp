@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/start_stop.h"
+
 namespace platform {
 namespace {
 
@@ -324,6 +326,11 @@ bool SettingsStore::Save(const std::string& path, std::string* error) const
             return fail("cannot create " + folder.string());
         }
     }
+    // The temporary file is in place or gone before the end of a start may end the process.
+    struct Writing {
+        Writing() { BeginFileWrite(); }
+        ~Writing() { EndFileWrite(); }
+    } writing;
     std::string temp = path + ".tmp.XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');

@@ -56,6 +56,17 @@ void MessageSource::Post(const WindowMessage& m)
     Wake();
 }
 
+bool MessageSource::CloseWaiting()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        for (const WindowMessage& m : Posted)
+            if (m.Message == msg::Close || m.Message == msg::Quit)
+                return true;
+    }
+    return SystemCloseWaiting();
+}
+
 size_t MessageSource::PostedCount() const
 {
     std::lock_guard<std::mutex> guard(Lock);

@@ -33,6 +33,11 @@ public:
 
     size_t PostedCount() const;
 
+    // True when a close request waits (the close message or the quit message posted, the window's
+    // close box or a quit from outside in the system's queue), without taking any message: a long
+    // start looks for one between its steps.
+    bool CloseWaiting();
+
     // Moves the system's mouse pointer to a client point of the window (the pointer's move then
     // arrives as a mouse-move message, as from the user).
     virtual void MovePointer(SystemWindow* window, int x, int y);
@@ -48,6 +53,8 @@ protected:
     virtual bool NextSystemMessage(WindowMessage& out, bool wait) = 0;
     // Called after every post, on the posting thread: makes a waiting NextSystemMessage return.
     virtual void Wake() { }
+    // Whether the system's queue holds a close request; it stays queued.
+    virtual bool SystemCloseWaiting() { return false; }
 
 private:
     bool TakePosted(WindowMessage& out);

@@ -285,6 +285,21 @@ bool SdlMessageSource::NextSystemMessage(WindowMessage& out, bool wait)
     }
 }
 
+bool SdlMessageSource::SystemCloseWaiting()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return false;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        return true;
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            return true;
+    return false;
+}
+
 void SdlMessageSource::Wake()
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS))

@@ -22,6 +22,8 @@ protected:
     bool NextSystemMessage(WindowMessage& out, bool wait) override;
     // Pushes a wake event into SDL's queue (SDL_PushEvent may be called from any thread).
     void Wake() override;
+    // Pumps the system's events into SDL's queue and looks there for a quit or a window's close.
+    bool SystemCloseWaiting() override;
 
 private:
     std::vector<WindowMessage> Pending;  // messages of an event that made more than one

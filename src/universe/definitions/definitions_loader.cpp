@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/app_host.h"
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/core/text.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "script/text/dialog_manager.h"
@@ -194,28 +196,22 @@ bool Universe::LoadDefinitionFile(const char* path)
     return true;
 }
 
-bool Universe::LoadMissionFolder(const char* folder)
+bool Universe::LoadMissionFolder(const char* folder, FolderWalk& walk)
 {
-    if (!PackChain)
-        return true;
     std::string base = folder;
     if (!base.empty() && base.back() != '\\')
         base += '\\';
-    std::vector<std::string> files, folders;
-    if (PackFind* find = PackChain->FindFirst(base.c_str(), nullptr)) {
-        do {
-            const std::string& path = find->Path;
-            if (find->IsFolder)
-                folders.push_back(path);
-            else if (path.size() > 8 && StrICmp(path.c_str() + path.size() - 8, ".mission") == 0)
-                files.push_back(path);
-        } while (PackChain->FindNext(find));
-        PackChain->FindClose(find);
-        delete find;
+    std::vector<std::string> folders;
+    for (const WalkEntry& entry : walk.List(base)) {
+        const std::string& path = entry.Path;
+        if (entry.IsFolder) {
+            folders.push_back(path);
+        } else if (path.size() > 8 && StrICmp(path.c_str() + path.size() - 8, ".mission") == 0) {
+            LoadDefinitionFile(path.c_str());
+            HostDrawScreen();
+        }
     }
-    for (const std::string& path : files)
-        LoadDefinitionFile(path.c_str());
     for (const std::string& path : folders)
-        LoadMissionFolder(path.c_str());
+        LoadMissionFolder(path.c_str(), walk);
     return true;
 }

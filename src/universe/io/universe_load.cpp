@@ -5,6 +5,7 @@
 
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/pack_file.h"
 #include "script/core/script_io.h"
 #include "universe/campaign/story.h"
@@ -46,10 +47,12 @@ bool Universe::Load()
     if (!Story->Init())
         return false;
     HostDrawScreen();
-    // A modification brings its own missions only.
+    // A modification brings its own missions only. One walk over both folders: a folder linked into
+    // both is read once.
+    FolderWalk missionFolders;
     if (!(PackChain && PackChain->Mod))
-        LoadMissionFolder("universe\\missions\\");
-    LoadMissionFolder("universe\\mod_missions\\");
+        LoadMissionFolder("universe\\missions\\", missionFolders);
+    LoadMissionFolder("universe\\mod_missions\\", missionFolders);
     if (!FinishLoading())
         return false;
     // The campaign's title and main menu come last: they may name anything defined before.

@@ -103,6 +103,8 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 
 // ---- The whole start-up in this process ----------------------------------------------------------
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,7 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
+#include "platform/window/message_source.h"
 #include "platform/window/system_window.h"
 #include "support/test_paths.h"
 
@@ -126,12 +129,17 @@ public:
     bool OnInit() override
     {
         ++InitCalls;
+        // The loaders' redraw looks for a close between their steps.
+        if (CloseDuringStart)
+            Messages()->Post(msg::Close);
+        EndStartIfClosed();
         // The game's start-up runs last: the window, the device and the packs exist already.
         SawDeviceAndPacks = DS != nullptr && ::DS == DS && PackChain != nullptr && Window != nullptr;
         return InitResult;
     }
     void Done() override { ++DoneCalls; }
     bool SawDeviceAndPacks = false;
+    bool CloseDuringStart = false;
 };
 
 // Runs start-up for a program file placed in a scratch folder with the given settings file text,
@@ -244,6 +252,29 @@ TEST_F(StartupRun, FailingGameStartUpLeavesTheApplicationStopped)
     EXPECT_FALSE(app->Running);
     app->Shutdown();
     EXPECT_EQ(app->DS, nullptr);
+    delete app;
+}
+
+// The window closed while the game's start-up loads ends the program there, with exit code 0; a close
+// after the start is the running game's to handle.
+TEST_F(StartupRun, AWindowClosedDuringTheStartEndsTheProgram)
+{
+    WriteSettings("Display_Mode=dword:2\n");
+    EXPECT_EXIT(
+        {
+            auto* app = new StartupApp();
+            app->CloseDuringStart = true;
+            app->Init(Program().c_str(), "dedicated", "Ulvax", "");
+            ::_exit(7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto* app = new StartupApp();
+    ASSERT_TRUE(app->Init(Program().c_str(), "dedicated", "Ulvax", ""));
+    EXPECT_EQ(app->InitCalls, 1);
+    app->Messages()->Post(msg::Close);
+    app->EndStartIfClosed();
+    EXPECT_TRUE(app->Running);
+    app->Shutdown();
     delete app;
 }
 

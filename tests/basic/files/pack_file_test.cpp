@@ -3,6 +3,7 @@
 #include "basic/files/pack_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -57,6 +58,16 @@ TEST(PackFile, LooksUpEntriesAndLooseFiles)
     // A loose file beside the program hides the same entry of the pack.
     WriteText(dir / "Universe" / "Main.INI", "MAIN LOOSE");
     EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, {.ReadWhole = true})), "MAIN LOOSE");
+    // A loose name that leads out of the folder (a link) or to a FIFO is passed over as missing: the
+    // pack's entry is read, and nothing of the file outside.
+    WriteText(dir.parent_path() / "pack_lookup_outside.txt", "OUTSIDE");
+    fs::remove(dir / "Universe" / "Main.INI");
+    fs::create_symlink("../../pack_lookup_outside.txt", dir / "Universe" / "Main.INI");
+    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, {.ReadWhole = true})), "MAIN FROM PACK");
+    fs::create_directory_symlink(dir.parent_path(), dir / "up");
+    EXPECT_EQ(pack.OpenFile("up\\pack_lookup_outside.txt", nullptr, {.ReadWhole = true}), nullptr);
+    ASSERT_EQ(::mkfifo((dir / "plain.bin").c_str(), 0600), 0);
+    EXPECT_EQ(ReadAll(pack.OpenFile("plain.bin", nullptr, {.ReadWhole = true})), "stored without scrambling");
 
     // Reading an entry in pieces: seeks stay inside it, reads stop at its end.
     InFile* f = pack.OpenFile("scrambled.bin", nullptr);

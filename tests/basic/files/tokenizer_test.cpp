@@ -1,6 +1,7 @@
 // The tokenizer: token kinds and texts, comments and lines, includes, constants and input errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,27 +210,40 @@ TEST(Tokenizer, IncludedBytesOfOneFileAreBoundedInAll)
 }
 
 // An include names a file of the data: absolute names and ".." parts are refused at the include's
-// line, before anything outside is opened, so no line of such a file shows in the report.
+// line, before anything outside is opened, and a name that a link leads out of the data is not found,
+// so no line of such a file shows in the report.
 TEST(Tokenizer, IncludeNamesStayInsideTheData)
 {
     LooseChain chain("tokens_include_names");
     WriteText(chain.Dir.parent_path() / "tokens_outside.ini", "outside_secret 1 2 #Bad");
     chain.Write("gui\\inside.ini", "inside");
-    const char* names[] = {
-        "/etc/passwd",
-        "\\etc\\passwd",
-        "..\\tokens_outside.ini",
-        "../tokens_outside.ini",
-        "gui\\..\\..\\tokens_outside.ini",
-        "gui/../gui/inside.ini",  // back inside, but a data file needs no ".."
-        "..",
+    // Links inside the data that lead out of it: to a file, to a folder, up the tree.
+    std::filesystem::create_symlink(chain.Dir.parent_path() / "tokens_outside.ini", chain.Dir / "gui" / "link.inc");
+    std::filesystem::create_directory_symlink(chain.Dir.parent_path(), chain.Dir / "gui" / "outdir");
+    std::filesystem::create_directory_symlink("../..", chain.Dir / "gui" / "up");
+    const char* const outside = "Include name outside the data";
+    const char* const missing = "Cannot find include file";  // a name inside, a file outside
+    const struct {
+        const char* name;
+        const char* description;
+    } names[] = {
+        {"/etc/passwd", outside},
+        {"\\etc\\passwd", outside},
+        {"..\\tokens_outside.ini", outside},
+        {"../tokens_outside.ini", outside},
+        {"gui\\..\\..\\tokens_outside.ini", outside},
+        {"gui/../gui/inside.ini", outside},  // back inside, but a data file needs no ".."
+        {"..", outside},
+        {"gui\\link.inc", missing},
+        {"gui\\outdir\\tokens_outside.ini", missing},
+        {"gui\\up\\tokens_outside.ini", missing},
     };
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
         const std::string text =
-            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + name + "\" more", ScanEverything);
-        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + name +
-                            "\"<<< more\n\nDescription: Include name outside the data");
+            InputErrorOf(chain, "e.ini", std::string("ok\r\n#include \"") + c.name + "\" more", ScanEverything);
+        EXPECT_EQ(text, std::string("File: e.ini\nLine: 2\n\n#include >>>\"") + c.name +
+                            "\"<<< more\n\nDescription: " + c.description);
         EXPECT_EQ(text.find("root:"), std::string::npos);
         EXPECT_EQ(text.find("outside_secret"), std::string::npos);
         EXPECT_EQ(chain.Pack.OpenFileCount, 0u);

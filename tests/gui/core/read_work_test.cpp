@@ -4,13 +4,17 @@
 // that grew with the square of a file's size are linear: a regular polygon's normals, its
 // triangulation made again only when its outline changes, a child joining a container of many, a
 // message reaching every component of a page. Work is counted (GcWorkCount), never timed.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "basic/files/input_whole.h"
 #include "gui/components/dpolygon.h"
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_mesh.h"
@@ -283,6 +287,42 @@ TEST_F(ReadWorkTest, ContainerFilesReadAtStartIncludeWithinOneWhole)
     EXPECT_NE(Desktop->FindContainer("c0003"), nullptr);
     EXPECT_EQ(Desktop->FindContainer("c0004"), nullptr);
     EXPECT_EQ(PackChain->OpenFileCount, 0u);
+}
+
+// The container folder's walk lists each folder once: two or three links to "." and one to ".." made
+// 2^16 and 3^16 listings of it (hours before the first frame, each container loaded once per path).
+// A link to a file or folder outside the data and a FIFO are not read (the FIFO would block the start);
+// a folder named like a container file is walked as a folder.
+TEST_F(ReadWorkTest, TheContainerFoldersLinksListEachFolderOnceAndNothingOutside)
+{
+    namespace fs = std::filesystem;
+    const fs::path containers = Chain.Dir / "gui" / "containers";
+    Chain.Write("gui\\containers\\one.cont", "0 0 1 1\n");
+    Chain.Write("gui\\containers\\d.cont\\two.cont", "0 0 1 1\n");
+    const fs::path outside = Chain.Dir.parent_path() / "outside";
+    files_test::WriteText(outside / "secret.cont", "outside_secret 0 0 1 1\n");
+    fs::create_symlink(outside / "secret.cont", containers / "secret.cont");
+    fs::create_directory_symlink(outside, containers / "outdir");
+    fs::create_directory_symlink("/", containers / "root");
+    ASSERT_EQ(::mkfifo((containers / "fifo.cont").c_str(), 0600), 0);
+    fs::create_directory_symlink("..", containers / "up");
+    for (int links = 1; links <= 3; ++links) {
+        fs::create_directory_symlink(".", containers / ("l" + std::to_string(links)));
+        if (links == 1)
+            continue;
+        SCOPED_TRACE(std::to_string(links) + " links to \".\"");
+        GcDesktop desktop(nullptr, nullptr, 1024, 768, 32);
+        files_test::CatchInputErrors catcher;
+        InputWhole start;
+        ASSERT_TRUE(desktop.Init());
+        // The container folder, d.cont and gui (through "up"), each once.
+        EXPECT_EQ(start.Folders.Used, 3);
+        EXPECT_EQ(start.Bytes.Used, 16) << "two files of 8 bytes";
+        EXPECT_NE(desktop.FindContainer("one"), nullptr);
+        EXPECT_NE(desktop.FindContainer("d.cont\\two"), nullptr);
+        for (const char* never : {"l1\\one", "l2\\one", "up\\containers\\one", "secret", "outdir\\secret", "fifo"})
+            EXPECT_EQ(desktop.FindContainer(never), nullptr) << never;
+    }
 }
 
 // Loose container files of portraits take nearly all of the start's whole; a small container file of

@@ -2,6 +2,7 @@
 #include "platform/system/path_resolver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,16 +73,102 @@ TEST(PathResolver, ListsFoldersInAStableOrder)
     for (const char* name : {"b.ini", "A.ini", "c.INI", ".hidden", "a.txt"})
         Touch(dir / "Missions" / name);
     fs::create_directories(dir / "missions_x" / "Sub");
-    std::vector<platform::DiskEntry> entries;
-    ASSERT_TRUE(platform::ListGameFolder("MISSIONS\\", dir.string(), entries));
+    platform::DiskListing listing;
+    ASSERT_TRUE(platform::ListGameFolder("MISSIONS\\", dir.string(), listing));
     std::vector<std::string> names;
-    for (auto& e : entries)
+    for (auto& e : listing.Entries)
         names.push_back(e.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"A.ini", "a.txt", "b.ini", "c.INI"}));
-    ASSERT_TRUE(platform::ListGameFolder("missions_x", dir.string(), entries));
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(entries[0].IsFolder);
-    EXPECT_FALSE(platform::ListGameFolder("none", dir.string(), entries));
+    EXPECT_EQ(listing.NamesRead, 5u);
+    ASSERT_TRUE(platform::ListGameFolder("missions_x", dir.string(), listing));
+    ASSERT_EQ(listing.Entries.size(), 1u);
+    EXPECT_TRUE(listing.Entries[0].IsFolder);
+    EXPECT_FALSE(platform::ListGameFolder("none", dir.string(), listing));
+    // A bounded listing reads one name more than it may take, not the whole folder.
+    ASSERT_TRUE(platform::ListGameFolder("missions", dir.string(), listing, 2));
+    EXPECT_EQ(listing.NamesRead, 3u);
+}
+
+// The data's files lie inside its folder: whatever a link inside it points at, only regular files and
+// folders whose real place is inside are found or listed; nothing outside, no FIFO (which would block
+// the reader), nothing a link loop or a dangling link names.
+TEST(PathResolver, TheDatasFilesAndListingsStayInsideItsFolder)
+{
+    const fs::path dir = ulvax::test::ScratchDir("path_resolver_inside");
+    const fs::path data = dir / "data", gui = data / "gui", outside = dir / "outside";
+    Touch(outside / "secret.txt");
+    Touch(gui / "real.cont");
+    Touch(gui / "d.cont" / "inner.cont");
+    Touch(gui / ".hidden");
+    fs::create_directory_symlink(".", gui / "dot");
+    fs::create_directory_symlink("..", gui / "up");
+    fs::create_directory_symlink("../..", gui / "upup");
+    fs::create_directory_symlink("/", gui / "root");
+    fs::create_directory_symlink(outside, gui / "outdir");
+    fs::create_symlink("../../outside/secret.txt", gui / "secret.inc");
+    fs::create_symlink(outside / "secret.txt", gui / "absolute.inc");
+    fs::create_symlink("/dev/zero", gui / "zero.inc");
+    fs::create_symlink("real.cont", gui / "l2");
+    fs::create_symlink("l2", gui / "chain");
+    fs::create_symlink("loop", gui / "loop");
+    fs::create_symlink("missing", gui / "dangling");
+    ASSERT_EQ(::mkfifo((gui / "fifo.cont").c_str(), 0600), 0);
+    fs::create_symlink("fifo.cont", gui / "fifolink.cont");
+    fs::create_directory_symlink(data, dir / "datalink");
+
+    const std::string base = data.string();
+    platform::DiskListing listing;
+    ASSERT_TRUE(platform::ListGameFolder("gui\\", base, listing));
+    std::vector<std::string> listed;
+    for (const platform::DiskEntry& e : listing.Entries)
+        listed.push_back(e.Name + (e.IsFolder ? "\\" : ""));
+    EXPECT_EQ(listed, (std::vector<std::string>{"chain", "d.cont\\", "dot\\", "l2", "real.cont", "up\\"}));
+    EXPECT_EQ(listing.NamesRead, 17u);
+    // A folder listed under another name (a link) is known by its identity.
+    platform::DiskListing again;
+    ASSERT_TRUE(platform::ListGameFolder("gui\\dot\\dot\\", base, again));
+    EXPECT_FALSE(listing.Id < again.Id || again.Id < listing.Id);
+    ASSERT_TRUE(platform::ListGameFolder("GUI\\UP\\", base, again));
+    EXPECT_TRUE(listing.Id < again.Id || again.Id < listing.Id);
+    for (const char* out : {"gui\\outdir\\", "gui\\upup\\", "gui\\root\\", "gui\\real.cont", ".."}) {
+        EXPECT_FALSE(platform::ListGameFolder(out, base, again)) << out;
+        EXPECT_TRUE(again.Entries.empty()) << out;
+    }
+
+    const std::string real = fs::canonical(gui / "real.cont").string();
+    const struct {
+        std::string game;
+        std::string expected;  // empty: not found
+    } cases[] = {
+        {"gui\\real.cont", real},
+        {"GUI\\Chain", real},
+        {"gui\\dot\\up\\gui\\l2", real},
+        {"gui\\d.cont\\inner.cont", fs::canonical(gui / "d.cont" / "inner.cont").string()},
+        {"gui\\d.cont", ""},
+        {"gui\\secret.inc", ""},
+        {"gui\\absolute.inc", ""},
+        {"gui\\outdir\\secret.txt", ""},
+        {"gui\\upup\\outside\\secret.txt", ""},
+        {"gui\\root\\etc\\passwd", ""},
+        {"gui\\zero.inc", ""},
+        {"gui\\fifo.cont", ""},
+        {"gui\\fifolink.cont", ""},
+        {"gui\\loop", ""},
+        {"gui\\dangling", ""},
+        {"..\\outside\\secret.txt", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ResolveDataFile(c.game, base), c.expected) << c.game;
+        // The same through a link to the data folder itself.
+        EXPECT_EQ(platform::ResolveDataFile(c.game, (dir / "datalink").string()), c.expected) << c.game;
+    }
+    // An absolute path, or a path without a folder, is not bounded; the kind still counts.
+    for (const std::string& folder : {base, std::string()}) {
+        EXPECT_EQ(platform::ResolveDataFile((gui / "secret.inc").string(), folder),
+                  fs::canonical(outside / "secret.txt").string());
+        EXPECT_EQ(platform::ResolveDataFile((gui / "fifo.cont").string(), folder), "");
+    }
+    EXPECT_EQ(platform::ResolveDataFile("gui\\real.cont", (dir / "none").string()), "");
 }
 
 }  // namespace

@@ -247,6 +247,44 @@ TEST_F(SdlMessages, PostedMessagesComeFirstInTheirOrder)
     EXPECT_FALSE(source.Peek(m));
 }
 
+// A long start looks for a close request between its steps without taking any message: the close box,
+// a quit from outside or a posted close or quit; other messages are no request.
+TEST_F(SdlMessages, ACloseRequestIsSeenWithoutTakingItFromTheQueue)
+{
+    SDL_Event moved{};
+    moved.type = SDL_WINDOWEVENT;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;
+    SDL_Event close = moved;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event key = Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0);
+    for (const SDL_Event& request : {close, quit}) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (SDL_Event e : {key, moved})
+            SDL_PushEvent(&e);
+        source.Post(msg::User, 1, 2);
+        EXPECT_FALSE(source.CloseWaiting());
+        SDL_Event e = request;
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(source.CloseWaiting());
+        EXPECT_TRUE(source.CloseWaiting()) << "still waiting";
+        auto out = Translate({});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].Message, msg::User);
+        EXPECT_EQ(out[1].Message, msg::KeyDown);
+        EXPECT_EQ(out[2].Message, msg::Close);
+        EXPECT_FALSE(source.CloseWaiting());
+    }
+    for (uint32_t posted : {msg::Close, msg::Quit}) {
+        source.Post(posted);
+        EXPECT_TRUE(source.CloseWaiting()) << posted;
+        WindowMessage m;
+        ASSERT_TRUE(source.Peek(m));
+        EXPECT_EQ(m.Message, posted);
+    }
+}
+
 TEST(SystemWindowTest, HiddenWindowReceivesItsMessagesAndDestroySendsDestroy)
 {
     ASSERT_TRUE(StartWindowSystem(true));

@@ -2,6 +2,9 @@
 #include "script/text/text_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "script/script_fixture.h"
 
@@ -112,6 +115,31 @@ TEST(TextTable, DuplicatesAreInputErrorsWhenStrict)
     } catch (const files_test::InputErrorThrown& e) {
         EXPECT_NE(std::string(e.what()).find("Invalid keyword"), std::string::npos) << e.what();
     }
+}
+
+// The text folders hold only the data's files: a link to a text file outside the data, a link up the
+// tree, a FIFO (which would block the start) and a folder named like a text file are passed over; a
+// link to a text file of the data is read as that file.
+TEST(TextTable, TextFoldersReadOnlyTheDatasFiles)
+{
+    namespace fs = std::filesystem;
+    LooseChain chain("texts_folder_links");
+    chain.Write("universe\\texts\\texts\\own.ini", "TEXT \"own\" 0 \"ours\" END");
+    chain.Write("universe\\shared\\linked.txt", "TEXT \"linked\" 0 \"also ours\" END");
+    files_test::WriteText(chain.Dir.parent_path() / "texts_outside.ini", "TEXT \"stolen\" 0 \"outside_secret\" END");
+    const fs::path texts = chain.Dir / "universe" / "texts" / "texts";
+    fs::create_symlink(chain.Dir.parent_path() / "texts_outside.ini", texts / "stolen.ini");
+    fs::create_symlink("../../shared/linked.txt", texts / "linked.ini");
+    fs::create_directory_symlink("../../..", texts / "up.ini");
+    fs::create_directories(texts / "folder.ini");
+    ASSERT_EQ(::mkfifo((texts / "fifo.ini").c_str(), 0600), 0);
+    files_test::CatchInputErrors catcher;
+    TextTable.Clear();
+    LoadTextFolders(0);
+    EXPECT_STREQ(TextTable.FindOrNull("own"), "ours");
+    EXPECT_STREQ(TextTable.FindOrNull("linked"), "also ours");
+    EXPECT_EQ(TextTable.FindOrNull("stolen"), nullptr);
+    TextTable.Clear();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // location, the body read again in full, and the errors of both.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "basic/files/folder_walk.h"
+#include "basic/files/input_whole.h"
 #include "script/core/expr_node.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
@@ -216,4 +219,40 @@ TEST_F(MissionHeaders, AMissionMayCreateItsDefaultLocationOnce)
     EXPECT_EQ(place->ChildCount(), 1);
     EXPECT_EQ(U->FindObjectByName("m8_spare"), nullptr);
     EXPECT_EQ(m.DefLocation->EntityName.Key, "m8_dock");
+}
+
+// The start's walk of the mission folders lists each folder once: two or three links to "." and one to
+// ".." in universe\missions made 2^40 listings (no frame in minutes). Every mission is read once, in its
+// slot; the link up also reaches the modification's mission folder, which is then not read again.
+TEST_F(MissionHeaders, TheMissionFoldersLinksListEachFolderOnce)
+{
+    namespace fs = std::filesystem;
+    const fs::path missions = Chain.Dir / "universe" / "missions";
+    Chain.Write("universe\\missions\\a.mission", "MISSION alpha\n");
+    Chain.Write("universe\\missions\\sub\\b.mission", "MISSION beta\n");
+    Chain.Write("universe\\mod_missions\\c.mission", "MISSION gamma\n");
+    fs::create_directory_symlink("..", missions / "up");
+    fs::create_directory_symlink("../missions", Chain.Dir / "universe" / "mod_missions" / "back");
+    fs::create_directory_symlink("/", missions / "root");
+    for (int links = 1; links <= 3; ++links) {
+        fs::create_directory_symlink(".", missions / ("l" + std::to_string(links)));
+        if (links == 1)
+            continue;
+        SCOPED_TRACE(std::to_string(links) + " links to \".\"");
+        U = std::make_unique<Universe>();
+        TheUniverse = U.get();
+        files_test::CatchInputErrors catcher;
+        InputWhole start;
+        FolderWalk walk;
+        U->LoadMissionFolder("universe\\missions\\", walk);
+        U->LoadMissionFolder("universe\\mod_missions\\", walk);
+        // missions, its sub-folder, universe (through "up") and mod_missions below it.
+        EXPECT_EQ(start.Folders.Used, 4);
+        const char* names[] = {"", "alpha", "beta", "gamma"};
+        for (int slot = 1; slot <= 3; ++slot) {
+            ASSERT_NE(U->Missions[slot], nullptr) << slot;
+            EXPECT_EQ(U->Missions[slot]->Name, names[slot]);
+        }
+        EXPECT_EQ(U->Missions[4], nullptr);
+    }
 }

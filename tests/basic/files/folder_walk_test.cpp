@@ -1,0 +1,136 @@
+// Walks down folder trees through the pack chain: each folder once however links lead back into the
+// tree, never out of the data's folder, names once and in one order across loose files and a pack, and
+// every folder listed charged to the start's whole.
+#include "basic/files/folder_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "basic/files/input_whole.h"
+#include "files_fixture.h"
+
+namespace {
+
+using namespace files_test;
+namespace fs = std::filesystem;
+
+// Every file below folder, as a walk down it finds them (files before the folders of each folder).
+std::vector<std::string> WalkFiles(const std::string& folder)
+{
+    FolderWalk walk;
+    std::vector<std::string> files;
+    std::function<void(const std::string&)> down = [&](const std::string& here) {
+        std::vector<std::string> folders;
+        for (const WalkEntry& e : walk.List(here))
+            (e.IsFolder ? folders : files).push_back(e.Path);
+        for (const std::string& f : folders)
+            down(f);
+    };
+    down(folder);
+    return files;
+}
+
+// Two and three links to "." and one to "..": without the walk's memory of its folders the links
+// made 2^16 and 3^16 listings of the container folder (hours). Each folder is listed once.
+TEST(FolderWalk, LinksBackIntoTheTreeAddNoListing)
+{
+    for (int links : {2, 3}) {
+        SCOPED_TRACE(std::to_string(links) + " links to \".\"");
+        LooseChain chain("folder_walk_links");
+        chain.Write("gui\\containers\\a.cont", "a");
+        chain.Write("gui\\containers\\sub\\b.cont", "b");
+        chain.Write("gui\\x.inc", "x");
+        chain.Write("outside.cont", "outside the walked tree, inside the data");
+        const fs::path containers = chain.Dir / "gui" / "containers";
+        for (int i = 1; i <= links; ++i)
+            fs::create_directory_symlink(".", containers / ("l" + std::to_string(i)));
+        fs::create_directory_symlink("..", containers / "up");
+        fs::create_directory_symlink("..", containers / "sub" / "back");
+        fs::create_directory_symlink("/", containers / "root");
+        fs::create_directory_symlink(chain.Dir.parent_path(), containers / "scratch");
+        InputWhole start;
+        EXPECT_EQ(WalkFiles("gui\\containers\\"),
+                  (std::vector<std::string>{"gui\\containers\\a.cont", "gui\\containers\\sub\\b.cont",
+                                            "gui\\containers\\up\\x.inc"}));
+        // gui\containers, its sub-folder and gui (through "up"); the links out of the data are not
+        // listed at all.
+        EXPECT_EQ(start.Folders.Used, 3);
+        EXPECT_EQ(start.FolderNames.Used, int64_t(links) + 5 + 2 + 2);
+        EXPECT_EQ(chain.Pack.FindCount, 0u);
+    }
+}
+
+// A loose copy of a packed file is listed once, where the packed one was: the order of a folder's
+// names does not depend on which of them are loose. Pack entries that are not one part of a path are
+// left out (a hostile pack's "." would list its folder in itself).
+TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
+{
+    LooseChain chain("folder_walk_order");
+    WriteBytes(chain.Dir / "data.dat",
+               BuildPack(Folder("", {Folder("missions", {File("b.mission", "b"), File("C.mission", "c"),
+                                                         File("d.mission", "d"), Folder(".", {File("e.mission", "")}),
+                                                         Folder("..", {}), File("x\\y.mission", "")})})));
+    PackFile pack;
+    ASSERT_TRUE(pack.Open((chain.Dir / "data.dat").string().c_str(), "ulvax"));
+    pack.Folder = chain.Dir.string();
+    PackChain = &pack;
+    EXPECT_EQ(WalkFiles("missions\\"),
+              (std::vector<std::string>{"missions\\b.mission", "missions\\C.mission", "missions\\d.mission"}));
+    chain.Write("missions\\c.mission", "loose c");
+    chain.Write("missions\\a.mission", "loose a");
+    EXPECT_EQ(WalkFiles("missions\\"), (std::vector<std::string>{"missions\\a.mission", "missions\\b.mission",
+                                                                 "missions\\c.mission", "missions\\d.mission"}));
+    PackChain = &chain.Pack;
+}
+
+std::string ReportOfReadingAtStart(const std::function<void()>& read)
+{
+    CatchInputErrors catcher;
+    try {
+        InputWhole start;
+        read();
+    } catch (const InputErrorThrown& e) {
+        return e.what();
+    }
+    return "(no input error)";
+}
+
+// Past the start's whole of folders, or of the names they give, the listing is an input error that
+// names the folder.
+TEST(FolderWalk, FoldersPastTheStartsWholeAreAnInputErrorNamingTheFolder)
+{
+    LooseChain chain("folder_walk_whole");
+    char name[16];
+    for (int i = 0; i < MaxWholeFolders; ++i) {
+        std::snprintf(name, sizeof name, "d%04d", i);
+        fs::create_directories(chain.Dir / "gui" / "containers" / name);
+    }
+    // The container folder and 4095 of its sub-folders are listed; the next is refused.
+    EXPECT_EQ(
+        ReportOfReadingAtStart([] { WalkFiles("gui\\containers\\"); }),
+        "File: gui\\containers\\d4095\\\n\nDescription: More than 4096 folders listed in the files read at start");
+    EXPECT_EQ(chain.Pack.FindCount, 0u);
+}
+
+TEST(FolderWalk, AFolderOfMoreNamesThanTheStartsWholeIsAnInputErrorNamingIt)
+{
+    // One folder of a pack that gives more names than the whole: its listing is refused before its
+    // first name is taken.
+    LooseChain chain("folder_walk_names");
+    std::vector<Node> many;
+    for (int i = 0; i <= MaxWholeFolderNames; ++i)
+        many.push_back(File("n" + std::to_string(i), ""));
+    WriteBytes(chain.Dir / "data.dat", BuildPack(Folder("", {Folder("texts", many)})));
+    PackFile pack;
+    ASSERT_TRUE(pack.Open((chain.Dir / "data.dat").string().c_str(), "ulvax"));
+    PackChain = &pack;
+    EXPECT_EQ(ReportOfReadingAtStart([] { WalkFiles("texts\\"); }),
+              "File: texts\\\n\nDescription: More than 65536 names in the folders listed in the files read at start");
+    EXPECT_EQ(pack.FindCount, 0u);
+    PackChain = &chain.Pack;
+}
+
+}  // namespace
