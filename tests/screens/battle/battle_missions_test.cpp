@@ -221,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
     // fight while the escorts hold the raiders, and is still afloat when the count-down runs out (the
     // hauler's loss is the guarded runs' below). Every missile launcher whose targets come within its
     // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
-    // carry no launcher, and the crossing's picket never has its targets within reach.
+    // carry no launcher, and the crossing's picket never has its targets within reach. The computer
+    // loses the gate for the player's side as an idle player does: its light lancers close on the
+    // raiders' bastion and fall to its missiles (the briefing's plan that holds the gate is played in
+    // gate_plan_test.cpp).
     testing::Values(
         MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting",
                    12},
