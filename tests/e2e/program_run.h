@@ -322,11 +322,13 @@ inline std::string FeedClick(const std::string& point)
            point + "\n5 mousemove 0 400 200\n";
 }
 
-// A right click on the point after the feed's frame, then the pointer moves aside.
-inline std::string FeedRightClick(const std::string& point)
+// A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
+// 10; none: at once), then the pointer moves aside.
+inline std::string FeedRightClick(const std::string& point, int after = 0)
 {
-    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 rbuttondown 2 " + point + "\n4 rbuttonup 0 " +
-           point + "\n5 mousemove 0 400 200\n";
+    auto at = [&](int frame) { return std::to_string(after + frame); };
+    return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
+           point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
 }
 
 // The screenshots (Ctrl+H) a run has written.

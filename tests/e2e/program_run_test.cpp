@@ -2026,15 +2026,6 @@ std::string LineStarting(const fs::path& file, const std::string& start)
     return "";
 }
 
-// A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
-// 10), then the pointer moves aside.
-std::string FeedRightClick(const std::string& point, int after)
-{
-    auto at = [&](int frame) { return std::to_string(after + frame); };
-    return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
-           point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
-}
-
 }  // namespace
 
 namespace {
