@@ -1164,7 +1164,7 @@ TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
     const std::string panel = report.substr(objectives, report.find('\n', objectives) - objectives);
     EXPECT_EQ(ReportValue(panel, "objectives"), 1.0) << panel;
     EXPECT_GE(ReportValue(panel, "messages"), 1.0) << panel;
-    EXPECT_NE(panel.find("first \"Drive the raiders off\""), std::string::npos) << panel;
+    EXPECT_NE(panel.find("first \"Drive the raiders off:"), std::string::npos) << panel;
 }
 
 namespace {
