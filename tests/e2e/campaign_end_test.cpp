@@ -36,19 +36,6 @@ bool Detected(const std::string& report, const std::string& name)
     return line.find(" condition 0 ") != std::string::npos && line.find(" detected 1 ") != std::string::npos;
 }
 
-// The pixels of the image inside the rectangle (from the top-left corner) that pass the test.
-template <class Test>
-int Count(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom, Test test)
-{
-    int n = 0;
-    for (int y = std::max(top, 0); y < std::min(bottom, image.Height); ++y)
-        for (int x = std::max(left, 0); x < std::min(right, image.Width); ++x) {
-            const uint32_t p = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
-            n += test(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)) ? 1 : 0;
-        }
-    return n;
-}
-
 }  // namespace
 
 TEST(ProgramRun, TheGateHeldAsItsBriefingSaysEndsTheEpisodeOnTheStarMapWithNoMission)
@@ -84,15 +71,7 @@ TEST(ProgramRun, TheGateHeldAsItsBriefingSaysEndsTheEpisodeOnTheStarMapWithNoMis
                " keyup " + std::to_string(code) + "\n";
     };
     // A screenshot (Ctrl+H), written whole; its picture.
-    auto shoot = [&] {
-        const size_t before = Screenshots(r).size();
-        feed.Shot();
-        if (!RepeatUntil(
-                feed, "", [&] { return Screenshots(r).size() > before; }, 60, game.pid))
-            return ulvax::test::ArgbImage{};
-        RunFrames(feed, 2, game.pid);
-        return FrameImage(Screenshots(r).back());
-    };
+    auto shoot = [&] { return FrameImage(Shoot(r, feed, game.pid)); };
 
     // Escape skips the intro; the main menu's Continue campaign, and Enter takes the campaign its
     // pop-up selects: the newest save, the automatic one before the gate, is loaded and the gate briefed.
@@ -212,13 +191,15 @@ TEST(ProgramRun, TheGateHeldAsItsBriefingSaysEndsTheEpisodeOnTheStarMapWithNoMis
     // where its text stands (the starry sky there is near black), and its light text on it.
     ASSERT_EQ(plan.Width, 800);
     const int area = (325 - 35) * (140 - 70);
-    EXPECT_GT(Count(plan, 35, 70, 325, 140, [](int r, int g, int b) { return r < 96 && b >= 128 && b < 192 && g < b; }),
-              area / 2);
-    EXPECT_GT(Count(plan, 35, 70, 325, 140, [](int r, int g, int b) { return r >= 96 && g >= 128 && b >= 192; }), 300);
+    EXPECT_GT(
+        PixelsIn(plan, 35, 70, 325, 140, [](int r, int g, int b) { return r < 96 && b >= 128 && b < 192 && g < b; }),
+        area / 2);
+    EXPECT_GT(PixelsIn(plan, 35, 70, 325, 140, [](int r, int g, int b) { return r >= 96 && g >= 128 && b >= 192; }),
+              300);
     // The debriefing's outcome in its green at the title's right end.
     ASSERT_EQ(debriefing.Width, 800);
-    EXPECT_GT(Count(debriefing, 540, 8, 760, 36,
-                    [](int r, int g, int b) { return g >= 0x60 && g > r + 0x30 && g > b + 0x30; }),
+    EXPECT_GT(PixelsIn(debriefing, 540, 8, 760, 36,
+                       [](int r, int g, int b) { return g >= 0x60 && g > r + 0x30 && g > b + 0x30; }),
               150)
         << "\"Mission accomplished\"";
     // The star map's message box: the top edge of its cyan frame, a row of at least 300 pixels.

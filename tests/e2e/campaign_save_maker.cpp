@@ -38,10 +38,9 @@ TEST_F(CampaignSave, UpToTheGatesBriefing)
         SkipBriefingAndEnter(true);
         if (HasFatalFailure())
             return;
-        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
-        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-        ClickContinue();
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        WinAndGoOn();
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_EQ(Story()->ActMission[1], 4);
     EXPECT_TRUE(std::filesystem::exists(Campaign() / "__auto_14.sav"));

@@ -343,6 +343,19 @@ inline std::vector<fs::path> Screenshots(const ProgramCopy& r)
     return shots;
 }
 
+// A screenshot (Ctrl+H) of the running program, written whole: its file, or an empty path when none
+// came.
+inline fs::path Shoot(const ProgramCopy& r, const InputFeed& feed, pid_t alive)
+{
+    const size_t before = Screenshots(r).size();
+    feed.Shot();
+    if (!RepeatUntil(
+            feed, "", [&] { return Screenshots(r).size() > before; }, 60, alive))
+        return fs::path();
+    RunFrames(feed, 2, alive);  // the file is written whole
+    return Screenshots(r).back();
+}
+
 // A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first.
 inline ulvax::test::ArgbImage FrameImage(const fs::path& p)
 {
@@ -373,6 +386,26 @@ inline ulvax::test::ArgbImage FrameImage(const fs::path& p)
                 0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
         }
     return image;
+}
+
+// The number of pixels of the picture inside the rectangle (given from its top-left corner) whose red,
+// green and blue pass the test.
+template <class Test>
+int PixelsIn(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom, Test test)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t p = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            count += test(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)) ? 1 : 0;
+        }
+    return count;
+}
+
+// The same of a captured frame.
+template <class Test> int PixelsIn(const fs::path& p, int left, int top, int right, int bottom, Test test)
+{
+    return PixelsIn(FrameImage(p), left, top, right, bottom, test);
 }
 
 // The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".

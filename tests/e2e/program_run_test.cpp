@@ -528,35 +528,6 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 
 namespace {
 
-// The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
-// corner) whose red, green and blue pass the test.
-template <class Test> int PixelsIn(const fs::path& p, int left, int top, int right, int bottom, Test test)
-{
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return 0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
-    int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            count += test(int(uint8_t(b[i + 2])), int(uint8_t(b[i + 1])), int(uint8_t(b[i])));
-        }
-    return count;
-}
-
 // The number of reddish pixels (red above 90 and at least 50 above green and blue: the anti-aliased
 // edges of red text count too) of a captured frame inside the rectangle.
 int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
@@ -641,28 +612,13 @@ namespace {
 // The mean of the three colour channels over a rectangle of a captured frame (from the top-left).
 double MeanLevelIn(const fs::path& p, int left, int top, int right, int bottom)
 {
-    const std::string b = ReadFile(p);
-    if (b.size() < 54)
-        return -1.0;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = u32(10);
-    const int32_t width = int32_t(u32(18));
-    const int32_t rawHeight = int32_t(u32(22));
-    const int32_t height = std::abs(rawHeight);
-    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
-    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    const ulvax::test::ArgbImage image = FrameImage(p);
     double sum = 0.0;
     int count = 0;
-    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
-        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
-            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
-            if (i + 2 >= b.size())
-                continue;
-            sum += (uint8_t(b[i]) + uint8_t(b[i + 1]) + uint8_t(b[i + 2])) / 3.0;
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            sum += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3.0;
             ++count;
         }
     return count ? sum / count : -1.0;
@@ -1823,16 +1779,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         }
         return done();
     };
-    // A screenshot (Ctrl+H), written whole; its path, or "".
-    auto shoot = [&](const InputFeed& feed, pid_t pid) {
-        const size_t before = Screenshots(r).size();
-        feed.Shot();
-        if (!RepeatUntil(
-                feed, "", [&] { return Screenshots(r).size() > before; }, 60, pid))
-            return fs::path();
-        RunFrames(feed, 2, pid);  // the file is written whole
-        return Screenshots(r).back();
-    };
+    auto shoot = [&](const InputFeed& feed, pid_t pid) { return Shoot(r, feed, pid); };
     // The briefing that plays is ended with Escape (sent until it ends: it is not taken before the
     // briefing's first frame); false when it ended by itself.
     auto skipBriefing = [&](const InputFeed& feed, pid_t pid, const std::string& name, size_t before) {

@@ -44,11 +44,7 @@ protected:
                 return true;
             },
             600));
-        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
-        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-        EXPECT_TRUE(Story()->MissionSucceeded);
-        ClickContinue();
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        WinAndGoOn();
     }
     // The gate's battle begun: the Watch's four ships fight it whole.
     void EnterTheGate()
