@@ -4,6 +4,7 @@
 // whole; played without orders it is lost and offered again from its automatic save, and played as its
 // briefing says it is held, and the episode ends on the star map with no mission.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 using campaign_test::CampaignRun;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class GateAfterLosses : public CampaignRun {
 protected:
