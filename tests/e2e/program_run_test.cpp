@@ -687,16 +687,6 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
 
 namespace {
 
-// The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".
-std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name)
-{
-    const std::string head = kind + " \"" + name + "\" ";
-    for (size_t at = 0; (at = report.find(head, at)) != std::string::npos; at += head.size())
-        if (at == 0 || report[at - 1] == '\n')
-            return report.substr(at, report.find('\n', at) - at);
-    return "";
-}
-
 // The number after " WORD " in a report line, or -1.
 double ReportValue(const std::string& line, const std::string& word)
 {
@@ -1094,7 +1084,7 @@ TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
     const std::string panel = report.substr(objectives, report.find('\n', objectives) - objectives);
     EXPECT_EQ(ReportValue(panel, "objectives"), 1.0) << panel;
     EXPECT_GE(ReportValue(panel, "messages"), 1.0) << panel;
-    EXPECT_NE(panel.find("first \"Drive the raiders off\""), std::string::npos) << panel;
+    EXPECT_NE(panel.find("first \"Drive the raiders off:"), std::string::npos) << panel;
 }
 
 namespace {
@@ -1122,13 +1112,6 @@ std::string ReportText(const std::string& line, const std::string& word)
     const size_t start = at + word.size() + 3;
     const size_t end = line.find('"', start);
     return end == std::string::npos ? "" : line.substr(start, end - start);
-}
-
-// A left click on the point after the feed's frame, then the pointer moves aside.
-std::string FeedClick(const std::string& point)
-{
-    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 lbuttondown 1 " + point + "\n4 lbuttonup 0 " +
-           point + "\n5 mousemove 0 400 200\n";
 }
 
 // The program stepped by frames through its input feed: it holds after the frames of each step (a
@@ -1317,13 +1300,6 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
 }
 
 namespace {
-
-// A right click on the point after the feed's frame, then the pointer moves aside.
-std::string FeedRightClick(const std::string& point)
-{
-    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 rbuttondown 2 " + point + "\n4 rbuttonup 0 " +
-           point + "\n5 mousemove 0 400 200\n";
-}
 
 // The counts of a battle report's "shots" lines of one shooter, weapon and target, by the device aimed at.
 std::map<std::string, int> ShotsByDevice(const std::string& report, const std::string& shooter,
@@ -1767,16 +1743,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         }
         return done();
     };
-    // A screenshot (Ctrl+H), written whole; its path, or "".
-    auto shoot = [&](const InputFeed& feed, pid_t pid) {
-        const size_t before = Screenshots(r).size();
-        feed.Shot();
-        if (!RepeatUntil(
-                feed, "", [&] { return Screenshots(r).size() > before; }, 60, pid))
-            return fs::path();
-        RunFrames(feed, 2, pid);  // the file is written whole
-        return Screenshots(r).back();
-    };
+    auto shoot = [&](const InputFeed& feed, pid_t pid) { return Shoot(r, feed, pid); };
     // The briefing that plays is ended with Escape (sent until it ends: it is not taken before the
     // briefing's first frame); false when it ended by itself.
     auto skipBriefing = [&](const InputFeed& feed, pid_t pid, const std::string& name, size_t before) {
@@ -1957,19 +1924,6 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
     EXPECT_EQ(third.find("cannot be loaded"), std::string::npos) << third;
     EXPECT_EQ(menuPicture, "") << "the main menu's entries in their box (the grid sweep behind it may differ)";
 }
-
-namespace {
-
-// A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
-// 10), then the pointer moves aside.
-std::string FeedRightClick(const std::string& point, int after)
-{
-    auto at = [&](int frame) { return std::to_string(after + frame); };
-    return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
-           point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
-}
-
-}  // namespace
 
 // The data set's melee on the dedicated server, played by two programs through their screens: each
 // joins from the server browser and buys a ship in the lobby (Osprey a duelling lancer, Harrier a

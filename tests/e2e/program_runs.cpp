@@ -277,6 +277,28 @@ bool WaitForLog(const InputFeed& feed, const fs::path& log, const std::string& t
         feed, "", [&] { return Holds(log, text); }, seconds, alive);
 }
 
+std::string FeedClick(const std::string& point)
+{
+    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 lbuttondown 1 " + point + "\n4 lbuttonup 0 " +
+           point + "\n5 mousemove 0 400 200\n";
+}
+
+std::string FeedRightClick(const std::string& point, int after)
+{
+    auto at = [&](int frame) { return std::to_string(after + frame); };
+    return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
+           point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
+}
+
+std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name)
+{
+    const std::string head = kind + " \"" + name + "\" ";
+    for (size_t at = 0; (at = report.find(head, at)) != std::string::npos; at += head.size())
+        if (at == 0 || report[at - 1] == '\n')
+            return report.substr(at, report.find('\n', at) - at);
+    return "";
+}
+
 std::vector<fs::path> Screenshots(const ProgramCopy& r)
 {
     std::vector<fs::path> shots;
@@ -286,6 +308,17 @@ std::vector<fs::path> Screenshots(const ProgramCopy& r)
                 shots.push_back(e.path());
     std::sort(shots.begin(), shots.end());
     return shots;
+}
+
+fs::path Shoot(const ProgramCopy& r, const InputFeed& feed, pid_t alive)
+{
+    const size_t before = Screenshots(r).size();
+    feed.Shot();
+    if (!RepeatUntil(
+            feed, "", [&] { return Screenshots(r).size() > before; }, 60, alive))
+        return fs::path();
+    RunFrames(feed, 2, alive);  // the file is written whole
+    return Screenshots(r).back();
 }
 
 ulvax::test::ArgbImage FrameImage(const fs::path& p)

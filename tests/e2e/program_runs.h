@@ -135,37 +135,57 @@ bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::fun
 bool WaitForLog(const InputFeed& feed, const std::filesystem::path& log, const std::string& text, int seconds,
                 pid_t alive);
 
+// A left click on the point after the feed's frame, then the pointer moves aside.
+std::string FeedClick(const std::string& point);
+// A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
+// 10; none: at once), then the pointer moves aside.
+std::string FeedRightClick(const std::string& point, int after = 0);
+
+// The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".
+std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name);
+
 // ---- what a program drew -------------------------------------------------------------------------------
 
 // The screenshots (Ctrl+H) a run has written, oldest first.
 std::vector<std::filesystem::path> Screenshots(const ProgramCopy& r);
 
+// A screenshot (Ctrl+H) of the running program, written whole: its file, or an empty path when none
+// came.
+std::filesystem::path Shoot(const ProgramCopy& r, const InputFeed& feed, pid_t alive);
+
 // A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first; empty
 // when the file is no picture.
 ulvax::test::ArgbImage FrameImage(const std::filesystem::path& p);
 
-// Calls visit(red, green, blue) for every pixel of a captured frame inside the rectangle (given from
-// the picture's top-left corner); false when the file is no picture.
+// Calls visit(red, green, blue) for every pixel of a picture inside the rectangle (given from its
+// top-left corner).
+template <class Visit>
+void VisitPixelsIn(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom, Visit visit)
+{
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            visit(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+        }
+}
+
+// The same of a captured frame; false when the file is no picture.
 template <class Visit>
 bool VisitPixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Visit visit)
 {
     const ulvax::test::ArgbImage image = FrameImage(p);
     if (image.Pixels.empty())
         return false;
-    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
-        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
-            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
-            visit(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
-        }
+    VisitPixelsIn(image, left, top, right, bottom, visit);
     return true;
 }
 
-// The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
-// corner) whose red, green and blue pass the test.
-template <class Test> int PixelsIn(const std::filesystem::path& p, int left, int top, int right, int bottom, Test test)
+// The number of pixels of a picture (or a captured frame) inside the rectangle whose red, green and
+// blue pass the test.
+template <class Image, class Test> int PixelsIn(const Image& image, int left, int top, int right, int bottom, Test test)
 {
     int count = 0;
-    VisitPixelsIn(p, left, top, right, bottom, [&](int r, int g, int b) { count += test(r, g, b) ? 1 : 0; });
+    VisitPixelsIn(image, left, top, right, bottom, [&](int r, int g, int b) { count += test(r, g, b) ? 1 : 0; });
     return count;
 }
 

@@ -13,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace ulvax::e2e;
 
 // The loose containers: a thousand files of thirty components, each including a shared file of 15 KB

@@ -33,6 +33,7 @@
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/controls/list/gui_list.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tshot.h"
@@ -135,7 +136,12 @@ bool GSTactical::ScreenPointOfShip(const char* name, int& x, int& y)
         for (const char* part = dot + 1; named && part;) {
             const char* next = std::strchr(part, '.');
             const std::string segment = next ? std::string(part, size_t(next - part)) : std::string(part);
-            named = named->mChildren->FindByName(segment.c_str());
+            GuiWidget* child = named->mChildren->FindByName(segment.c_str());
+            // The rest of a path that names no widget of a list names one of its rows (a ship's row): a
+            // row the list does not show is not on the screen, and the list's middle is no place for it.
+            if (!child && GuiCast<GuiList>(named) && !GuiCast<GuiList>(named)->NamedItem(part, nullptr))
+                return false;
+            named = child;
             part = next ? next + 1 : nullptr;
         }
         if (named && !named->HitTest(p))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "hud/enemy/enemy_ship_row.h"
 #include "hud/ownship/own_ship_list.h"
 #include "hud/panels/own_panels_fixture.h"
+#include "hud/screen/gs_tactical.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tweapon.h"
 
@@ -511,3 +513,29 @@ TEST_F(RowsUnderPointer, NothingBehindAListTakesTheHoverOrTheClick)
 }
 
 }  // namespace
+
+// The input script's points on rows ("@ESL.List.NAME", "@OSL.List.NAME"): a row the list shows is
+// found where it stands; the row of a ship the list no longer shows (or never showed) is not on the
+// screen, so that no click lands on the list's middle, on another ship's row.
+TEST_F(RowsUnderPointer, AnInputScriptsPointOnARowIsOnTheScreenOnlyWhileTheListShowsIt)
+{
+    Mine("Warden", 0.0f);
+    std::vector<TShip*> foes = {Foe("Ash", 5, 5000), Foe("Brand", 4, 4000), Foe("Cinder", 3, 3000)};
+    Frames(2);
+    int x = 0, y = 0;
+    for (const char* path : {"ESL.List.Ash", "ESL.List.Brand", "ESL.List.Cinder", "OSL.List.Warden"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(GSTactical::ScreenPointOfShip(path, x, y));
+        GuiList* list = path[0] == 'E' ? Enemy : static_cast<GuiList*>(Own);
+        const GuiListItem* row = RowNamed(list, std::strchr(path + 4, '.') + 1);
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(float(y), row->mRect.Top);
+        EXPECT_LT(float(y), row->mRect.Bottom);
+    }
+    Scene->DeleteShip(foes[1]);
+    Frames(3);
+    EXPECT_FALSE(GSTactical::ScreenPointOfShip("ESL.List.Brand", x, y)) << "a ship gone from the battle";
+    EXPECT_FALSE(GSTactical::ScreenPointOfShip("ESL.List.Drift", x, y)) << "no ship of that name";
+    EXPECT_FALSE(GSTactical::ScreenPointOfShip("OSL.List.Ash", x, y)) << "not an own ship";
+    EXPECT_TRUE(GSTactical::ScreenPointOfShip("ESL.List.Cinder", x, y));
+}

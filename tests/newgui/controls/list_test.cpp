@@ -268,6 +268,19 @@ TEST_F(ListTest, AnAnchorPathNamesAnItemWhoseNameHoldsADot)
     EXPECT_EQ(at.Y, list->Item(1)->mRect.Top + 15) << "the whole name first";
     list->GetAnchor("Osprey.x", at);
     EXPECT_EQ(at.Y, list->Item(0)->mRect.Top + 15) << "else the first part, the rest for the item";
+    const char* rest = nullptr;
+    EXPECT_EQ(list->NamedItem("Osprey.x", &rest), list->Item(0));
+    EXPECT_STREQ(rest, "x");
+    EXPECT_EQ(list->NamedItem("OSPREY.B", &rest), list->Item(1));
+    EXPECT_STREQ(rest, "");
+    // A name no shown item has names none; its anchor is the list's middle.
+    list->Item(0)->SetVisible(false);
+    Lay();
+    EXPECT_EQ(list->NamedItem("Osprey", nullptr), nullptr);
+    EXPECT_EQ(list->NamedItem("Heron", nullptr), nullptr);
+    EXPECT_EQ(list->NamedItem("", nullptr), nullptr);
+    list->GetAnchor("Heron", at);
+    EXPECT_EQ(at.Y, (list->mAbsRect.Top + list->mAbsRect.Bottom) / 2);
 }
 
 TEST_F(ListTest, AnItemDeletedWhileDraggedEndsTheDragSafely)

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BattleMission{"watch_muster", "11", "watch", "korrath", 0.0f, 1.0f},
                     BattleMission{"watch_patrol", "12", "watch", "korrath", 0.0f, 1.0f},
                     BattleMission{"watch_convoy", "13", "watch", "korrath", 0.0f, 0.0f, "Tallow Barge"},
-                    BattleMission{"watch_gate", "14", "watch", "korrath", 1.0f, 2.0f}),
+                    BattleMission{"watch_gate", "14", "watch", "korrath", 2.0f, 2.0f}),
     [](const testing::TestParamInfo<BattleMission>& info) { return std::string(info.param.Name); });
 
 }  // namespace

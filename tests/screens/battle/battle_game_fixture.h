@@ -1,7 +1,8 @@
 #pragma once
 // The program's own game with its screens, started in a scratch folder of the suite's own on the data
-// pack with "/c mission ember_clash" (or another mission or start line) at 640 x 480 (or another size), and shut down after the test: the base of the tests
-// that play the data set's battle mission in-process.
+// pack with "/c mission ember_clash" (or another mission or start line) at 640 x 480 (or another size),
+// and shut down after the test: the base of the tests that play the data set's battle mission
+// in-process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,7 +82,8 @@ protected:
     const char* Mission = "ember_clash";
     // Another start command line instead of the mission's (a derived fixture sets it in its constructor).
     const char* StartLine = nullptr;
-    // The screen's size (a derived fixture sets another in its constructor).
+    // The window's size (a derived fixture that plays through the HUD's panels sets a larger one in its
+    // constructor: at 640 x 480 the lists scroll and the panels overlap).
     int Width = 640, Height = 480;
     // Files placed in the game's folder before it starts: the path below it and the text.
     std::vector<std::pair<std::string, std::string>> LooseFiles;

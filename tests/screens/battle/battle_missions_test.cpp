@@ -222,13 +222,17 @@ INSTANTIATE_TEST_SUITE_P(
     // fight while the escorts hold the raiders, and is still afloat when the count-down runs out (the
     // hauler's loss is the guarded runs' below). Every missile launcher whose targets come within its
     // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
-    // carry no launcher, and the crossing's picket never has its targets within reach.
+    // carry no launcher, the drill's targets are down before the fortress above them has the wing
+    // within reach, and the crossing's picket never has its targets within reach. The computer
+    // loses the gate for the player's side as an idle player does: its light lancers close on the
+    // raiders' bastion and fall to its missiles (the briefing's plan that holds the gate is played in
+    // gate_plan_test.cpp).
     testing::Values(
         MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting",
                    12},
         MissionEnd{"verdant_haze", "verdant_haze", 0, 300.0, EndedBy::Fighting,
                    "the raiders down to one ship fighting before their return", 12},
-        MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting, "the drill wing lost", 12},
+        MissionEnd{"gunnery_drill", "gunnery_drill", 0, 30.0, EndedBy::Fighting, "every drill target destroyed", 0},
         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made", 0},
         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
                    "more Watch ships fighting than raiders when the count-down runs out", 0},

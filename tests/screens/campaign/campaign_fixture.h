@@ -179,6 +179,12 @@ protected:
         SkipBriefingAndEnter(true);
         if (HasFatalFailure())
             return;
+        WinAndGoOn();
+    }
+    // The battle's mission declared won by its script; the debriefing's Continue leads to the next
+    // mission's briefing.
+    void WinAndGoOn()
+    {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
         ClickContinue();

@@ -444,30 +444,40 @@ void GuiList::GetTooltip(GuiPoint p, String& out)
     GuiWidget::GetTooltip(p, out);
 }
 
-void GuiList::GetAnchor(const char* name, GuiPoint& out)
+GuiListItem* GuiList::NamedItem(const char* path, const char** rest) const
 {
-    out = Centre(mAbsRect);
-    if (!name || !*name)
-        return;
+    if (!path || !*path)
+        return nullptr;
     // The item whose name is the whole path (an item name may hold dots, as a network game's ship
     // "Player.A" does), else the item named by the path's first part, with the rest for the item.
-    const char* dot = std::strchr(name, '.');
-    const std::string whole(name, std::min<size_t>(std::strlen(name), 127));
-    const std::string first(name, std::min<size_t>(dot ? size_t(dot - name) : std::strlen(name), 127));
+    const char* dot = std::strchr(path, '.');
+    const std::string whole(path, std::min<size_t>(std::strlen(path), 127));
+    const std::string first(path, std::min<size_t>(dot ? size_t(dot - path) : std::strlen(path), 127));
     String itemName;
-    for (const auto& [wanted, rest] : {std::pair<const std::string&, const char*>{whole, ""},
-                                       std::pair<const std::string&, const char*>{first, dot ? dot + 1 : ""}})
+    for (const auto& [wanted, after] : {std::pair<const std::string&, const char*>{whole, ""},
+                                        std::pair<const std::string&, const char*>{first, dot ? dot + 1 : ""}})
         for (GuiListItem* i : mItems) {
             if (!i->mShown)
                 continue;
             i->GetName(itemName);
             if (StrICmp(itemName.Text(), wanted.c_str()) == 0) {
-                i->ScrollIntoView();
-                Relayout();
-                i->GetAnchorPoint(rest, out);
-                return;
+                if (rest)
+                    *rest = after;
+                return i;
             }
         }
+    return nullptr;
+}
+
+void GuiList::GetAnchor(const char* name, GuiPoint& out)
+{
+    out = Centre(mAbsRect);
+    const char* rest = "";
+    if (GuiListItem* i = NamedItem(name, &rest)) {
+        i->ScrollIntoView();
+        Relayout();
+        i->GetAnchorPoint(rest, out);
+    }
 }
 
 bool GuiList::NotifyItem(int id, GuiListItem* item, uint8_t button, uint32_t modifiers)

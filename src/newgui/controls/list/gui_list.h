@@ -119,6 +119,10 @@ public:
     void RequestLayout(int state);
     int Count() const { return int(mItems.size()); }
     GuiListItem* Item(int index) const { return index >= 0 && index < Count() ? mItems[size_t(index)] : nullptr; }
+    // The shown item an anchor path names: the one named by the whole path, else by its first part
+    // (rest, when asked, is then the part after the first dot, else ""); none when no shown item has
+    // the name. A path that names no item anchors at the list's middle (GetAnchor).
+    GuiListItem* NamedItem(const char* path, const char** rest) const;
 
     // Lays the items out now (the refresh walk does it once per frame when requested).
     void Relayout() override;
