@@ -52,8 +52,8 @@ TEXT "medal_desc_03" 0 "For the gate" END
 )";
 
 // A lost ship record: side, name, class, destroyed flag, crew and evacuated crew.
-inline void LostShip(MissionStatistics& s, uint8_t side, const char* name, int32_t shipClass, bool destroyed, int32_t crew,
-              int32_t evacuated)
+inline void LostShip(MissionStatistics& s, uint8_t side, const char* name, int32_t shipClass, bool destroyed,
+                     int32_t crew, int32_t evacuated)
 {
     uint8_t* r = s.Append(StatLostShips);
     r[0] = side;
@@ -65,7 +65,8 @@ inline void LostShip(MissionStatistics& s, uint8_t side, const char* name, int32
 }
 
 // The npc part of a rank or medal record.
-inline uint8_t* NpcStep(MissionStatistics& s, StatisticsList list, const char* name, int32_t face, int32_t rank, int32_t value)
+inline uint8_t* NpcStep(MissionStatistics& s, StatisticsList list, const char* name, int32_t face, int32_t rank,
+                        int32_t value)
 {
     uint8_t* r = s.Append(list);
     std::strncpy(reinterpret_cast<char*>(r), name, RecordNameSize - 1);

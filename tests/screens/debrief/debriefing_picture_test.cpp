@@ -52,9 +52,11 @@ protected:
 TEST_F(DebriefingPicture, TheBandLightsTheBackdropGridAndNothingBetweenItsLines)
 {
     for (const char* name :
-         {"FrameTL", "FrameT1", "FrameTR", "FrameL", "FrameR", "FrameBL", "FrameB", "FrameBR", "FrameVI", "BtnBkg",
-          "BtnBkgTile", "BtnBkgEnd", "BtnLeft", "BtnLeftHov", "BtnLeftSel", "BtnRight", "BtnRightHov", "BtnRightSel",
-          "BtnPrev", "BtnPrevHov", "BtnNext", "BtnNextHov", "icon_own_losses", "icon_spent_ammunition", "icon_enemy_losses"})
+         {"FrameTL",          "FrameT1",    "FrameTR",    "FrameL",     "FrameR",          "FrameBL",
+          "FrameB",           "FrameBR",    "FrameVI",    "BtnBkg",     "BtnBkgTile",      "BtnBkgEnd",
+          "BtnLeft",          "BtnLeftHov", "BtnLeftSel", "BtnRight",   "BtnRightHov",     "BtnRightSel",
+          "BtnPrev",          "BtnPrevHov", "BtnNext",    "BtnNextHov", "icon_own_losses", "icon_spent_ammunition",
+          "icon_enemy_losses"})
         DataSetTexture(std::string("Gui\\Debriefing\\") + name);
     for (const char* name : {"DevCatLeft", "DevCatTile", "DevCatRight"})
         DataSetTexture(std::string("Gui\\Fleet\\") + name);
@@ -98,8 +100,8 @@ TEST_F(DebriefingPicture, TheBandLightsTheBackdropGridAndNothingBetweenItsLines)
     for (int y = int(d.Rect.Top) + 1; y < int(d.Rect.Bottom) - 1; ++y)
         for (int x = int(bandStart) + 1; x < int(bandEnd) - 1; ++x) {
             const size_t at = size_t(y) * 800 + size_t(x);
-            const bool line =
-                onLine(float(x), d.Rect.Left + d.FirstX, d.SpacingX) || onLine(float(y), d.Rect.Top + d.FirstY, d.SpacingY);
+            const bool line = onLine(float(x), d.Rect.Left + d.FirstX, d.SpacingX) ||
+                              onLine(float(y), d.Rect.Top + d.FirstY, d.SpacingY);
             const int distance = ColourDistance(swept[at], paused[at]);
             if (!line) {
                 ++between;
