@@ -1,15 +1,25 @@
 // A start that a player ends: the program, started on a data folder of many loose container files
 // (within every budget of the start, but seconds of loading), gets SIGTERM while it loads. It ends at
-// once, by the signal, before the start is done, and leaves no file half written.
+// once, by the signal, before the start is done, and leaves no file half written. Ended while its
+// error box is up, it takes the box with it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/program_runs.h"
+
+extern char** environ;
 
 namespace {
 
@@ -28,6 +38,73 @@ void WriteLongStart(const ProgramCopy& r)
         container += "#include \"gui\\\\shared.inc\"\n";
     for (int i = 0; i < 1000; ++i)
         WriteFile(r.folder / "gui" / "containers" / ("h" + std::to_string(1000 + i) + ".cont"), container);
+}
+
+// An X server of the test's own (Xvfb, on the first free display number), ended with the test.
+struct OwnDisplay {
+    pid_t pid = -1;
+    std::string name;  // ":N"; empty when the server did not start
+
+    OwnDisplay()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        // The server writes its display number to the pipe once it accepts clients.
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        std::string number;
+        pollfd in{ready[0], POLLIN, 0};
+        char c = 0;
+        while (pid > 0 && poll(&in, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+    ~OwnDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The processes the process has forked and not yet collected.
+std::vector<pid_t> Children(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+// Whether the process runs (an ended one no one has collected yet counts as gone).
+bool Running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return false;
+    const size_t state = line.rfind(')') + 2;
+    return state < line.size() && line[state] != 'Z' && line[state] != 'X';
 }
 
 }  // namespace
@@ -56,4 +133,40 @@ TEST(ProgramStart, SigtermWhileTheStartLoadsEndsTheProgramAtOnceLeavingNoHalfWri
     EXPECT_FALSE(fs::exists(save / "____initial.sav")) << "the start went on to its end";
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(r.folder))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// The error box of a start that met bad input is drawn by a process the program forks for it; ended
+// by SIGTERM while the box is up, the program takes that process with it (the fault this guards: it
+// lived on as an orphan, the box on screen until someone clicked OK).
+TEST(ProgramStart, SigtermWhileTheStartsErrorBoxIsUpEndsTheBoxToo)
+{
+    OwnDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "no X server (Xvfb) could be started";
+    ProgramCopy r = PrepareRun("e2e_start_stop_box", "ulvax_dx9");
+    WriteFile(r.folder / "gui" / "containers" / "bad.cont", "0 0 1 1\n#include \"gui\\\\missing.inc\"\n");
+    std::vector<std::string> env = Headless(r, 1);
+    for (const char* shown : {"SDL_VIDEODRIVER=x11", "ULVAX_HEADLESS", "WAYLAND_DISPLAY"})
+        env.push_back(shown);
+    env.push_back("DISPLAY=" + display.name);
+    const pid_t pid = SpawnProgram(r, {}, env);
+    ASSERT_GT(pid, 0);
+    // The box is up once the error is logged and its process forked.
+    std::vector<pid_t> box;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline) {
+        if (Holds(r.folder / "ulvax_dx9.log", "Cannot find include file") && !(box = Children(pid)).empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(box.empty()) << "no error box came up:\n" << ReadFile(r.folder / "ulvax_dx9.log");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid, 30), 128 + SIGTERM);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (const pid_t child : box) {
+        while (Running(child) && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(Running(child)) << "the box's process " << child << " outlived the program";
+        if (Running(child))
+            kill(child, SIGKILL);
+    }
 }

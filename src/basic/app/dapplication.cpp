@@ -87,7 +87,9 @@ void DApplication::EndStartIfClosed()
     LastCloseLook = now;
     if (!Source->CloseWaiting())
         return;
-    LogPrint("The window was closed during the start: the program ends");
+    // The request is the window's close box or a quit from outside, such as a stop signal that came
+    // before the start's own handlers stood (the window system makes it a quit message).
+    LogPrint("The program was asked to end during the start: it ends");
     platform::StopStart();
 }
 

@@ -1,10 +1,20 @@
 // Message boxes through SDL, or on stderr when there is no display. SDL's functions are looked up when
 // a box is first shown (in the running program SDL is loaded already), so that a command-line tool
 // that only reports errors does not load SDL and its libraries at every start.
+//
+// SDL draws an X11 box in a child process that it forks for the box and waits for. Should this process
+// end meanwhile (a stop signal during the start ends it at once, or a kill), that child would live on
+// as an orphan with its own display connection, the box on screen until someone clicks it. So a child
+// forked by the thread that shows a box asks the kernel to kill it when its parent ends, and leaves at
+// once when the parent has ended already.
 #include "platform/system/message_box.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +58,32 @@ const BoxFunctions& Sdl()
         return f;
     }();
     return functions;
+}
+
+// The process ID of this thread's process while the thread shows a box, else 0.
+thread_local pid_t BoxParent = 0;
+
+// In a child just forked (only what is safe after a fork of a threaded process): a child of the thread
+// that shows a box dies with its parent.
+void OnForkChild()
+{
+    if (BoxParent == 0)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent ended between the fork and the line above: no signal will come.
+    if (::getppid() != BoxParent)
+        ::_exit(1);
+}
+
+// Shows the box with the children of its drawing bound to this process.
+int ShowBoundToThisProcess(const BoxFunctions& sdl, const SDL_MessageBoxData& data, int& pressed)
+{
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, OnForkChild) == 0;
+    (void)registered;
+    BoxParent = ::getpid();
+    const int result = sdl.ShowMessageBox(&data, &pressed);
+    BoxParent = 0;
+    return result;
 }
 
 }  // namespace
@@ -123,7 +159,7 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    if (sdl.ShowMessageBox(&data, &pressed) != 0) {
+    if (ShowBoundToThisProcess(sdl, data, pressed) != 0) {
         // No box could be shown (no usable display): the text still reaches the user.
         PrintToStderr(utf8Caption, utf8Text);
         return style.defaultAnswer;
