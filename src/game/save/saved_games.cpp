@@ -490,6 +490,9 @@ bool Game::LoadGameFile(const std::string& folder, const char* name)
             state->GoToStarmap();
         }
         ReportToPlayer("The saved game \"" + shown + "\" cannot be loaded: " + report);
+    } else if (TheUniverse->Story) {
+        // A game loaded at the episode's end is told so once more on its star map.
+        TheUniverse->Story->EpisodeEndTold = 0;
     }
     if (DS)
         DS->ResetTiming = true;

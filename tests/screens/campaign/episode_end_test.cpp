@@ -1,0 +1,108 @@
+// The campaign's end as a player meets it: the star map says that the episode is over each time the
+// last mission is won (also when it is won again after Restart mission played it again from its
+// automatic save), and not again when the map opens once more at the same end.
+#include <string>
+
+#include "campaign_fixture.h"
+#include "newgui/windows/message_box.h"
+#include "platform/window/message_source.h"
+
+using campaign_test::CampaignRun;
+
+namespace {
+
+// The text of the message box the current screen shows; "" when it shows none.
+std::string BoxText()
+{
+    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
+        return "";
+    return box->mText.Text();
+}
+
+class EpisodeEnd : public CampaignRun {
+protected:
+    // A key pressed and released as the window delivers it.
+    void Press(uint32_t key)
+    {
+        game->HandleMessage(msg::KeyDown, key, 0);
+        game->HandleMessage(msg::KeyUp, key, msg::KeyReleaseFlag);
+    }
+    // The same key waiting in the window's queue, for the game's modal loop to take.
+    void Queue(uint32_t key)
+    {
+        WindowMessage m;
+        m.Message = msg::KeyDown;
+        m.WParam = key;
+        game->Messages()->InjectInput(m);
+        m.Message = msg::KeyUp;
+        m.LParam = msg::KeyReleaseFlag;
+        game->Messages()->InjectInput(m);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            game->Update(0.1f);
+    }
+    // The gate won by its script and its debriefing continued: the star map at the episode's end.
+    void WinTheGate()
+    {
+        ASSERT_EQ(TheUniverse->ActiveMission->Id, 14);
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        ClickContinue();
+        ASSERT_TRUE(RunUntil([&] { return GuiCast<GSStarMap>(CurrentScreen) != nullptr; }, 300));
+        Frames(20);
+        EXPECT_EQ(Story()->NextMission[1], 0) << "no mission after the gate";
+    }
+};
+
+TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonAlsoAfterARestartButNotWhenTheMapOpensAgain)
+{
+    SeedRandom(20261218);
+    Start();
+    PlayToTheSecondBattle();
+    for (int mission = 2; mission <= 3 && !HasFatalFailure(); ++mission) {
+        WinAndGoOn();
+        if (!HasFatalFailure())
+            SkipBriefingAndEnter(true);
+    }
+    if (HasFatalFailure())
+        return;
+    const std::string over = TextTable.Find("smmsg_EpisodeOver");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        WinTheGate();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(BoxText(), over) << "the episode's end is told";
+        Press(key::Enter);
+        Frames(5);
+        EXPECT_EQ(BoxText(), "");
+        if (round == 2)
+            break;
+
+        // The fleet screen and back: the map opens again at the same end, and says nothing.
+        Press('F');
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeFleet; }, 100));
+        Frames(10);
+        Press(key::Back);
+        ASSERT_TRUE(RunUntil([&] { return GuiCast<GSStarMap>(CurrentScreen) != nullptr; }, 100));
+        Frames(20);
+        EXPECT_EQ(BoxText(), "") << "the end is told once";
+
+        // The in-game menu's Restart mission, answered Yes: the gate is briefed again from its
+        // automatic save, and played again.
+        Queue(key::Enter);
+        GuiCast<GSStarMap>(CurrentScreen)->OnMenuCommand("restartmission");
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        EXPECT_EQ(Story()->ActMission[1], 4);
+        Frames(10);
+        Press(key::Enter);  // the notice that the mission is played again
+        SkipBriefingAndEnter(true);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+}  // namespace
