@@ -20,6 +20,7 @@
 #include "support/debriefing_rows.h"
 
 using campaign_test::CampaignRun;
+using campaign_test::MessageShown;
 
 namespace {
 namespace fs = std::filesystem;
@@ -485,15 +486,6 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
 }
 
 namespace {
-
-// The text of the message box the current screen shows; "" when it shows none.
-std::string MessageShown()
-{
-    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
-    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
-        return "";
-    return box->mText.Text();
-}
 
 // The frame drawn after a step of the given seconds, read back from the screen.
 ulvax::test::ArgbImage DrawnFrame(Game* game, float step = 0.1f)

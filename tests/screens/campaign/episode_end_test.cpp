@@ -7,21 +7,12 @@
 #include <string>
 
 #include "campaign_fixture.h"
-#include "newgui/windows/message_box.h"
 #include "platform/window/message_source.h"
 
 using campaign_test::CampaignRun;
+using campaign_test::MessageShown;
 
 namespace {
-
-// The text of the message box the current screen shows; "" when it shows none.
-std::string BoxText()
-{
-    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
-    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
-        return "";
-    return box->mText.Text();
-}
 
 class EpisodeEnd : public CampaignRun {
 protected:
@@ -97,16 +88,16 @@ TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonOrTheEndIsLoadedButNotWhenTh
         WinTheGate();
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(BoxText(), over) << "the episode's end is told";
+        EXPECT_EQ(MessageShown(), over) << "the episode's end is told";
         Press(key::Enter);
         Frames(5);
-        EXPECT_EQ(BoxText(), "");
+        EXPECT_EQ(MessageShown(), "");
         if (round == 2)
             break;
 
         // The map opens again at the same end, and says nothing.
         ReopenTheMap();
-        EXPECT_EQ(BoxText(), "") << "the end is told once";
+        EXPECT_EQ(MessageShown(), "") << "the end is told once";
 
         // The in-game menu's Restart mission, answered Yes: the gate is briefed again from its
         // automatic save, and played again.
@@ -127,7 +118,7 @@ TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonOrTheEndIsLoadedButNotWhenTh
     ASSERT_TRUE(RunUntil([&] { return GuiCast<GSStarMap>(CurrentScreen) != nullptr; }, 300));
     Frames(20);
     EXPECT_EQ(Story()->NextMission[1], 0);
-    EXPECT_EQ(BoxText(), over) << "the end loaded from its save is told";
+    EXPECT_EQ(MessageShown(), over) << "the end loaded from its save is told";
     Press(key::Enter);
     Frames(5);
 
@@ -141,12 +132,12 @@ TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonOrTheEndIsLoadedButNotWhenTh
     EXPECT_FALSE(game->LoadGame("Cut", false));
     ASSERT_TRUE(RunUntil([&] { return GuiCast<GSStarMap>(CurrentScreen) != nullptr; }, 300));
     Frames(20);
-    const std::string refused = BoxText();
+    const std::string refused = MessageShown();
     EXPECT_EQ(refused.find("The saved game \"Cut\" cannot be loaded"), 0u) << refused;
     Press(key::Enter);
     Frames(5);
     ReopenTheMap();
-    EXPECT_EQ(BoxText(), "") << "the end is not told again after a refused load";
+    EXPECT_EQ(MessageShown(), "") << "the end is not told again after a refused load";
     EXPECT_EQ(TimesTold(), 3) << "twice won, once loaded";
 }
 
