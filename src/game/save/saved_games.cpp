@@ -479,9 +479,17 @@ bool Game::LoadGameFile(const std::string& folder, const char* name)
     }
     ShowLoading(true);
     state->Reset();
+    // A game loaded at the episode's end is told so once more on the star map the load opens; a
+    // failed load keeps what the player was told.
+    UStory* story = TheUniverse->Story.get();
+    const uint8_t endTold = story ? story->EpisodeEndTold : 0;
+    if (story)
+        story->EpisodeEndTold = 0;
     std::string report;
     const bool ok = ReadGameFile(path, &report);
     if (!ok) {
+        if (story)
+            story->EpisodeEndTold = endTold;
         state->Reset();
         std::string again;
         std::unique_ptr<InFile> restore = MemoryInFile("(the game before the load)", before);

@@ -137,17 +137,15 @@ void GSStarMap::Activate(bool animate)
 void GSStarMap::TellEpisodeOver()
 {
     // The episode is over when its last mission was won and none follows: the star map offers no
-    // mission any more, and the player is told so once, when the map first opens at that end.
-    static const UStory* toldStory = nullptr;
-    static size_t toldEntries = 0;
-    const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
-    if (!story || story->ActMission[1] <= 0 || story->Log.empty() || story->Log.back().Mission == 0 ||
-        !story->Log.back().MissionSucceeded || story->NextMission[0] != 0 || story->NextMission[1] != 0)
+    // mission any more, and the player is told so once each time the game arrives at that end (the
+    // last mission won, also when won again after a replay, or the end loaded from a save), not each
+    // time the map opens again there.
+    UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (!story || story->EpisodeEndTold || story->ActMission[1] <= 0 || story->Log.empty() ||
+        story->Log.back().Mission == 0 || !story->Log.back().MissionSucceeded || story->NextMission[0] != 0 ||
+        story->NextMission[1] != 0)
         return;
-    if (toldStory == story && toldEntries == story->Log.size())
-        return;
-    toldStory = story;
-    toldEntries = story->Log.size();
+    story->EpisodeEndTold = 1;
     const char* text = TextTable.Find("smmsg_EpisodeOver");
     LogPrint("Star map: %s", text ? text : "");
     if (mMessageBox)

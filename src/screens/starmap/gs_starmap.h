@@ -41,7 +41,8 @@ public:
     ~GSStarMap() override;
 
     void Activate(bool animate) override;
-    // At the episode's end (its last mission won, none to follow) a message box says so, once.
+    // At the episode's end (its last mission won, none to follow) a message box says so, once each time
+    // the game arrives there (UStory::EpisodeEndTold).
     void TellEpisodeOver();
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     bool OnRelease(GuiPoint p, uint32_t code, int modifiers) override;

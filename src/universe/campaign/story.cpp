@@ -259,6 +259,10 @@ void UStory::QuitMission()
     ScriptArgs args;
     args.SetVar("success", 1.0f);
     Raise("MissionQuit", &args);
+    // The episode's end reached, also once more after its last mission was played again, is news to
+    // the player, whom the star map tells.
+    if (last && ActMission[1] > 0)
+        EpisodeEndTold = 0;
     // A won mission with none after it ends the episode: its end is kept as an automatic save written
     // after the rules have closed the story (the diary's last entry, the rank), named for the position
     // after the last mission, so that Continue campaign resumes there and not before the last battle.

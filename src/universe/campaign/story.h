@@ -187,6 +187,10 @@ public:
     // without it plays again the mission its battle was fought in).
     std::string StandaloneScene;
     int32_t StandaloneOption = 0;
+    // Whether the star map has told the player that the episode is over. Not saved: winning the
+    // episode's last mission and loading a saved game clear it, so that each arrival at the end is
+    // told once and the map opened again at the same end is not.
+    uint8_t EpisodeEndTold = 0;
 
 private:
     void SetGlobal(const char* name, float value);

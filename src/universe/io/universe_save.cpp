@@ -47,14 +47,17 @@ std::string MissionNameOf(const Universe& u, int32_t slot)
     return m.Name.empty() ? m.DefaultName : m.Name;
 }
 
+// The title in the header: a mission's name (the load screen shows that mission's title) or a text's
+// identifier.
 std::string HeaderMissionName(const Universe& u)
 {
     const UStory& story = *u.Story;
     // An automatic save after a won mission is named for the mission it leads to; the one at the
-    // episode's end, which leads to none, for the mission that ended it.
+    // episode's end leads to none and is named by a text of its own, so that it is not taken for the
+    // save that begins the last mission.
     if (story.Host && story.Host->AutoSaving()) {
         const int32_t next = UStory::SlotOf(story.NextMission[0], story.NextMission[1]);
-        return MissionNameOf(u, next ? next : UStory::SlotOf(story.ActMission[0], story.ActMission[1]));
+        return next ? MissionNameOf(u, next) : "lscap_EpisodeEndSave";
     }
     if (u.ActiveMission)
         return MissionNameOf(u, u.ActiveMission->Id);

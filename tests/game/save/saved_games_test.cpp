@@ -529,7 +529,7 @@ TEST_F(SavedGames, MessagesNameASaveAsTheLoadScreenListsIt)
     ASSERT_TRUE(game->SelectProfile("Names", true));
     UStory& story = *TheUniverse->Story;
     const fs::path folder = SaveFolder() / "Names";
-    // The episode's last automatic save: no mission 1.5 exists, its header names the gate (1.4).
+    // The episode's last automatic save: no mission 1.5 exists, it is named as the episode's end.
     story.ActMission[0] = 1;
     story.ActMission[1] = 4;
     story.NextMission[0] = story.NextMission[1] = 0;
@@ -549,7 +549,7 @@ TEST_F(SavedGames, MessagesNameASaveAsTheLoadScreenListsIt)
         const char* File;
         const char* Shown;
     } cases[] = {
-        {"__auto_15", "Automatic save - Stand at the Gate"},
+        {"__auto_15", "Automatic save - End of the episode"},
         {"__auto_12", "Automatic save - Beacon Patrol"},
         {"Evening", "Evening"},
         {CurrentSaveName, "Quick save"},

@@ -20,6 +20,7 @@
 #include "newgui/screen/gs_base.h"
 #include "newgui/screen/gs_common.h"
 #include "newgui/windows/ingame_menu.h"
+#include "newgui/windows/message_box.h"
 #include "platform/system/key_codes.h"
 #include "platform/system/settings_store.h"
 #include "platform/window/window_message.h"
@@ -55,6 +56,15 @@ namespace campaign_test {
 namespace fs = std::filesystem;
 
 inline int32_t AnswerYes(const char*, int32_t buttons) { return buttons == 2 ? 3 : 1; }
+
+// The text of the message box the current screen shows; "" when it shows none.
+inline std::string MessageShown()
+{
+    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
+        return "";
+    return box->mText.Text();
+}
 
 class CampaignRun : public testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "support/debriefing_rows.h"
 
 using campaign_test::CampaignRun;
+using campaign_test::MessageShown;
 
 namespace {
 namespace fs = std::filesystem;
@@ -418,14 +419,16 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     // The end is kept: after a restart Continue campaign opens the star map at the episode's end, not
     // the last mission's briefing.
     EXPECT_TRUE(fs::exists(Campaign() / "__auto_15.sav"));
-    // The load list names that save for the mission that ended the episode.
+    // The load list names that save as the episode's end, not as the save that begins the gate.
     int32_t header = 0;
     double date = 0.0;
     std::string title;
     ASSERT_TRUE(game->ReadSaveInfo("__auto_15", header, date, title));
+    EXPECT_EQ(title, "End of the episode") << "the episode's last automatic save has a title of its own";
+    ASSERT_TRUE(game->ReadSaveInfo("__auto_14", header, date, title));
     ASSERT_NE(TheUniverse->Missions[14], nullptr);
-    EXPECT_EQ(title, TheUniverse->Missions[14]->Title.Text) << "the episode's last automatic save has a title";
-    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(title, TheUniverse->Missions[14]->Title.Text);
+    EXPECT_EQ(game->SaveNameShown(game->ProfileFolder, "__auto_15"), "Automatic save - End of the episode");
     Stop();
     Start();
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
@@ -483,15 +486,6 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
 }
 
 namespace {
-
-// The text of the message box the current screen shows; "" when it shows none.
-std::string MessageShown()
-{
-    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
-    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
-        return "";
-    return box->mText.Text();
-}
 
 // The frame drawn after a step of the given seconds, read back from the screen.
 ulvax::test::ArgbImage DrawnFrame(Game* game, float step = 0.1f)
