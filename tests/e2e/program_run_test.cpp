@@ -687,13 +687,6 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
 
 namespace {
 
-// The number after " WORD " in a report line, or -1.
-double ReportValue(const std::string& line, const std::string& word)
-{
-    const size_t at = line.find(" " + word + " ");
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + word.size() + 2);
-}
-
 double ReportDamage(const std::string& line) { return ReportValue(line, "damage"); }
 
 }  // namespace
@@ -1101,17 +1094,6 @@ std::vector<std::string> ReportLines(const std::string& report, const std::strin
             lines.push_back(report.substr(at, end - at));
         }
     return lines;
-}
-
-// The quoted text after " WORD " in a report line, or "".
-std::string ReportText(const std::string& line, const std::string& word)
-{
-    const size_t at = line.find(" " + word + " \"");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + word.size() + 3;
-    const size_t end = line.find('"', start);
-    return end == std::string::npos ? "" : line.substr(start, end - start);
 }
 
 // The program stepped by frames through its input feed: it holds after the frames of each step (a

@@ -299,6 +299,22 @@ std::string ReportLine(const std::string& report, const std::string& kind, const
     return "";
 }
 
+double ReportValue(const std::string& line, const std::string& word)
+{
+    const size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + word.size() + 2);
+}
+
+std::string ReportText(const std::string& line, const std::string& word)
+{
+    const size_t at = line.find(" " + word + " \"");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + word.size() + 3;
+    const size_t end = line.find('"', start);
+    return end == std::string::npos ? "" : line.substr(start, end - start);
+}
+
 std::vector<fs::path> Screenshots(const ProgramCopy& r)
 {
     std::vector<fs::path> shots;

@@ -143,6 +143,10 @@ std::string FeedRightClick(const std::string& point, int after = 0);
 
 // The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".
 std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name);
+// The number after " WORD " in a report line, or -1.
+double ReportValue(const std::string& line, const std::string& word);
+// The quoted text after " WORD " in a report line, or "".
+std::string ReportText(const std::string& line, const std::string& word);
 
 // ---- what a program drew -------------------------------------------------------------------------------
 

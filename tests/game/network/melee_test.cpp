@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
@@ -92,6 +95,26 @@ protected:
                 found = s;
         return found;
     }
+    // The player's order of the command to the ship against the target, as his client sends it.
+    void Order(uint32_t player, TShip* ship, TShip* target, const char* command = "Close")
+    {
+        TacticalMessage m(3110, ship);
+        m.Object(target).Text(command, 31).U8(255).U8(0);
+        Server->OnAppMessage(player, false, m.Bytes().data(), m.Bytes().size());
+    }
+    // Each captain buys a duelling lancer and jumps it in: Vela's and Oren's, or none when that failed.
+    std::pair<TShip*, TShip*> JumpInTwoLancers()
+    {
+        if (Server->HandleAddShip(Vela, 0) != ResultDone)
+            return {};
+        TShip* vela = Waiting(Vela);
+        if (Server->HandleAddShip(Oren, 0) != ResultDone)
+            return {};
+        TShip* oren = Waiting(Oren);
+        if (!vela || !oren || !Server->SpawnPlayerShips(Vela) || !Server->SpawnPlayerShips(Oren))
+            return {};
+        return {vela, oren};
+    }
     SettingsRecord Saved{};
     std::unique_ptr<GServer> Server;
 };
@@ -109,13 +132,8 @@ TEST_F(MeleeTest, ADuellingLancerDestroysASkiffAndTheKillCounts)
     ASSERT_TRUE(lancer && skiff);
     ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
     ASSERT_TRUE(Server->SpawnPlayerShips(Oren));
-    auto order = [&](uint32_t player, TShip* ship, TShip* target) {
-        TacticalMessage m(3110, ship);
-        m.Object(target).Text("Close", 31).U8(255).U8(0);
-        Server->OnAppMessage(player, false, m.Bytes().data(), m.Bytes().size());
-    };
-    order(Vela, lancer, skiff);
-    order(Oren, skiff, lancer);
+    Order(Vela, lancer, skiff);
+    Order(Oren, skiff, lancer);
     ASSERT_NE(lancer->PlayerCommand, nullptr);
     ASSERT_EQ(skiff->PlayerCommand, lancer->PlayerCommand);
 
@@ -142,13 +160,8 @@ TEST_F(MeleeTest, TwoDuellingLancersUnderTheAIFightToAKillWithinTwoMinutes)
     // (it comes after about 70 s). Both hulls are hurt long before then: a hunter that turned away from
     // the ship hurting it came back only to turn away again at the edge of sight, and no kill came.
     SeedRandom(7);
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    TShip* vela = Waiting(Vela);
-    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
-    TShip* oren = Waiting(Oren);
+    const auto [vela, oren] = JumpInTwoLancers();
     ASSERT_TRUE(vela && oren);
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
-    ASSERT_TRUE(Server->SpawnPlayerShips(Oren));
     for (TShip* ship : {vela, oren}) {
         ScriptArgs args;
         ship->InitCommand(ComputerDefaultCommand, 0, &args);
@@ -160,5 +173,65 @@ TEST_F(MeleeTest, TwoDuellingLancersUnderTheAIFightToAKillWithinTwoMinutes)
     EXPECT_LT(frame, 30 * 120) << "no kill within two minutes";
     EXPECT_EQ(Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills, 1);
 }
+
+// Two captains' duelling lancers under their players' commands: Vela orders hers against Oren's, whose
+// lancer waits idle (the command every ship jumps in with) or is ordered against hers. Hurt lancers
+// turned away from the ship hurting them: an idle one kept running at the pursuer's own speed, just
+// out of its lances' reach, and lancers ordered to close on each other both turned away, so the
+// melee, won at one kill, never ended. The kill must come within three minutes of battle time.
+struct PlayersDuel {
+    const char* Name;
+    uint32_t Seed;
+    bool OrenCloses;
+};
+
+void PrintTo(const PlayersDuel& d, std::ostream* os) { *os << d.Name; }
+
+class MeleePlayersDuel : public MeleeTest, public testing::WithParamInterface<PlayersDuel> { };
+
+TEST_P(MeleePlayersDuel, TheLancersFightToAKill)
+{
+    const PlayersDuel& d = GetParam();
+    SeedRandom(d.Seed);
+    const auto [vela, oren] = JumpInTwoLancers();
+    ASSERT_TRUE(vela && oren);
+    ASSERT_NE(oren->PlayerCommand, nullptr) << "a player's ship jumps in idle";
+    Order(Vela, vela, oren);
+    if (d.OrenCloses)
+        Order(Oren, oren, vela);
+    ASSERT_EQ(vela->PlayerCommand == oren->PlayerCommand, d.OrenCloses);
+
+    int frame = 0;
+    for (; frame < 30 * 180 && Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills == 0; ++frame)
+        Scene->Update(1.0f / 30.0f);
+    EXPECT_LT(frame, 30 * 180) << "no kill within three minutes; hull damage " << vela->UShipPtr->HullDamage << " and "
+                               << oren->UShipPtr->HullDamage << ", " << Vec3Distance(vela->Position(), oren->Position())
+                               << " apart";
+    EXPECT_EQ(Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills, 1);
+}
+
+TEST_F(MeleeTest, AnOrderToFightHoldsBackTheShipsFearOnlyWhileItStands)
+{
+    // The idle and attack orders forbid the ship's own keep-away motions (bit 8) while they stand; the
+    // order to run away, given after them, keeps out of the target's reach and leaves the fear alone.
+    SeedRandom(7);
+    const auto [vela, oren] = JumpInTwoLancers();
+    ASSERT_TRUE(vela && oren);
+    ASSERT_TRUE(vela->AIUnit && vela->AIUnit->DecisionMaker);
+    const uint32_t& forbid = vela->AIUnit->DecisionMaker->Forbid;
+    EXPECT_NE(forbid & 8u, 0u) << "idle";
+    for (const char* command : {"Close", "RunAway", "DestroyHull", "HoldPosition", "RunAway"}) {
+        Order(Vela, vela, oren, command);
+        Scene->Update(1.0f / 30.0f);
+        ASSERT_NE(vela->PlayerCommand, nullptr) << command;
+        EXPECT_EQ((forbid & 8u) != 0, std::strcmp(command, "RunAway") != 0) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MeleePlayersDuel,
+                         testing::Values(PlayersDuel{"CloseOnIdle", 7, false},
+                                         PlayersDuel{"CloseOnIdleAgain", 11, false}, PlayersDuel{"BothClose", 7, true},
+                                         PlayersDuel{"BothCloseAgain", 11, true}),
+                         [](const testing::TestParamInfo<PlayersDuel>& info) { return std::string(info.param.Name); });
 
 }  // namespace

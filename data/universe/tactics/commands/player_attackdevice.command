@@ -1,11 +1,19 @@
 // Closes on the target and fires at its devices.
+// While the order stands the ship does not turn away from a ship that is hurting it (forbid bit 8,
+// as in the hunt): the hull does not heal in battle, so its fear would never go and it would keep
+// out of reach of a pursuer as fast as itself, and the fight would never end.
 name "Player_AttackDevice"
 Rule
 	Event CommandInit
 	:Action
+		tSetForbid(8);
 		tClearGuard();
 		tClearAwayAll();
 		tMoveTo(commandTarget, 2, 0);
 		tFireTo(commandTarget, 3)
 	:end
+END
+Rule
+	Event ClearCommand
+	Action "tClearForbid(8)"
 END

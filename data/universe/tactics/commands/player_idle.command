@@ -1,11 +1,19 @@
 // A ship without orders keeps its place and fires at what comes into gun range.
+// While the order stands the ship does not turn away from a ship that is hurting it (forbid bit 8,
+// as in the hunt): the hull does not heal in battle, so its fear would never go and it would keep
+// out of reach of a pursuer as fast as itself, and the fight would never end.
 name "Player_Idle"
 Rule
 	Event CommandInit
 	:Action
+		tSetForbid(8);
 		tClearMove();
 		tClearFire();
 		tClearGuard();
 		tClearAwayAll()
 	:end
+END
+Rule
+	Event ClearCommand
+	Action "tClearForbid(8)"
 END

@@ -1,0 +1,119 @@
+// A fight of two players' lancers on a dedicated server, carried on until the melee's rule ends the
+// game at the first kill. Osprey orders his lancer against Harrier's, which waits idle. Once hurt, the
+// idle lancer turned away from the ship hurting it and kept just out of reach of its pursuer, as fast
+// as itself, with both lancers' guns silent: the game never ended by itself.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runs.h"
+
+namespace fs = std::filesystem;
+using namespace ulvax::e2e;
+
+namespace {
+
+struct Player {
+    std::string name;
+    ProgramCopy copy;
+    InputFeed feed;
+    fs::path log, report;
+    Background run;
+};
+
+TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
+{
+    ProgramCopy server = PrepareRun("e2e_fight_server", "ulvax_dx9");
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini",
+              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Fight Hall\n");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
+    int terminal[2] = {-1, -1};
+    ASSERT_EQ(pipe(terminal), 0);
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
+    close(terminal[0]);
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
+        << ReadFile(serverLog);
+
+    auto player = [&](const std::string& name, const char* scratch) {
+        ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
+        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
+        const InputFeed feed(copy.folder / "feed.txt");
+        return Player{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
+    };
+    Player os = player("Osprey", "e2e_fight_osprey"), ha = player("Harrier", "e2e_fight_harrier");
+    Player* both[] = {&os, &ha};
+    const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
+    for (Player* p : both) {
+        std::vector<std::string> env = Headless(p->copy, 0);
+        env.push_back("ULVAX_INPUT_FEED=" + p->feed.path.string());
+        env.push_back("ULVAX_BATTLE_REPORT=" + p->report.string());
+        p->run.pid = SpawnProgram(p->copy, {"/c", "mpclient"}, env);
+        ASSERT_GT(p->run.pid, 0) << p->name;
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 500, 90, true), [&] { return Holds(p->log, "Network: joining \"Fight Hall\""); }, 240,
+            p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+        ASSERT_TRUE(WaitForLog(p->feed, p->log, built, 120, p->run.pid)) << p->name << ": " << ReadFile(p->log);
+    }
+    // The server's battle runs on alone for a while before the ships come, as a dedicated server's
+    // does while its players gather.
+    ASSERT_TRUE(RunFrames(serverFeed, 70 * kFramesPerSecond, host.pid));
+    // Each buys a duelling lancer in the lobby (a double click on its row) and takes it into the battle.
+    for (Player* p : both) {
+        const std::string added = "Network: " + p->name + " added ship \"" + p->name + ".A\" (type 8)";
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 150, 100, true), [&] { return Holds(serverLog, added); }, 120, p->run.pid))
+            << p->name << ": " << ReadFile(serverLog);
+    }
+    for (Player* p : both)
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 512, 578, false),
+            [&] { return !LineStarting(p->report, "ship \"" + p->name + ".A\"").empty(); }, 180, p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+    // Osprey selects his lancer and sends it against Harrier's from the enemy ship list.
+    ASSERT_TRUE(RepeatUntil(
+        os.feed, FeedClick("@OSL.List.Osprey.A") + FeedRightClick("@ESL.List.Harrier.A", 10),
+        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.A\""), "closing") == "Harrier.A"; }, 120,
+        os.run.pid))
+        << ReadFile(os.report) << ReadFile(os.log);
+
+    // The lancers fight until one is destroyed, which ends the game by the melee's rule. A fight that
+    // stalled leaves Harrier's hull damage where it stood for 60 of Osprey's steps (a step: a second of
+    // frames of the server and of Osprey's program); the ships close in within 20 such steps.
+    const std::string finished = "State: Finished game \"Cinder Melee\"";
+    double last = -1;
+    int stillFor = 0;
+    bool ended = false;
+    while (!ended && stillFor < 60) {
+        ASSERT_TRUE(RunFrames(serverFeed, kFramesPerSecond, host.pid));
+        ASSERT_TRUE(RunFrames(os.feed, kFramesPerSecond, os.run.pid));
+        ended = Holds(serverLog, finished);
+        const double damage = ReportValue(LineStarting(os.report, "ship \"Harrier.A\""), "damage");
+        stillFor = damage == last ? stillFor + 1 : 0;
+        last = damage;
+    }
+    EXPECT_TRUE(ended) << "Harrier's hull damage stood at " << last << ": " << ReadFile(os.report);
+    const std::string results = "Network: the results of \"Cinder Melee\":";
+    ASSERT_TRUE(WaitForLog(os.feed, os.log, results, 60, os.run.pid)) << ReadFile(os.log);
+    // Either lancer may make the kill.
+    const std::string line = LineStarting(os.log, results);
+    EXPECT_NE(line.find(" Osprey (team 1) 1 kills ") == std::string::npos,
+              line.find(" Harrier (team 1) 1 kills ") == std::string::npos)
+        << line;
+
+    for (Player* p : both)
+        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+    close(terminal[1]);
+    EXPECT_EQ(host.Stop(60), 0);
+}
+
+}  // namespace
