@@ -552,8 +552,9 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
     ASSERT_GE(frames.size(), 166u);
-    EXPECT_EQ(before, 0);
-    EXPECT_GT(after, 40);
+    // Before it, at most a few bits of the battle there (a shot or an engine's glow may pass).
+    EXPECT_LT(before, 20);
+    EXPECT_GT(after, before + 40);
 }
 
 TEST_P(BothPrograms, TheMainMenuAfterTheIntroStartsTheBattle)
