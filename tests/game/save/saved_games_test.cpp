@@ -905,7 +905,11 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
         unsaved.push_back(Snapshot());
         unsavedCounts.push_back(ActiveCounts());
     }
-    EXPECT_GT(TotalDamage(unsaved.back()), TotalDamage(atSave)) << "the fight goes on after the save";
+    // The fight goes on after the save: the ships take more damage, or are lost (and their damage with
+    // them, each counted as a whole hull).
+    const float lost = float(atSave.size()) - float(unsaved.back().size());
+    EXPECT_GT(TotalDamage(unsaved.back()) + std::max(lost, 0.0f), TotalDamage(atSave))
+        << "the fight goes on after the save";
 
     // Loaded again: the same ships where they were at the save, and the same next frames.
     ASSERT_TRUE(game->LoadGame("mid", false));
@@ -936,8 +940,8 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
         game->Update(0.1f);
     ASSERT_EQ(TheGameState->State, StateBattle);
     // Past the long-range arrivals (which take their AI units and orders during the battle) and into
-    // the exchange of hits.
-    for (int frame = 0; frame < 1300; ++frame)
+    // the exchange of hits, before the battle is decided.
+    for (int frame = 0; frame < 800; ++frame)
         game->Update(0.1f);
     const std::vector<ShipSnapshot> atSave = Snapshot();
     ASSERT_GT(TotalDamage(atSave), 0.0f) << "ships are hit before the save";

@@ -70,13 +70,15 @@ protected:
         return false;
     }
 
-    // Zooms out a notch every third frame until a ship of the player's side (own) or an enemy stands where
-    // a click finds it; none after the given frames. The enemy is one without a shield, so that the
-    // first shots that reach it hurt its hull (a raised shield holds a long battle's fire), and not one
-    // of the two raiders that the mission sends through the gate half a minute in.
+    // Zooms out a notch every third frame (back in while the ship shows but cannot be pointed at) until a
+    // ship of the player's side (own) or an enemy stands where a click finds it; none after the given
+    // frames. The enemy is one without a shield, so that the first shots that reach it hurt its hull (a
+    // raised shield holds a long battle's fire), and not one of the two raiders that the mission sends
+    // through the gate half a minute in.
     TShip* FindOnScreen(TScene* scene, bool own, int frames)
     {
         for (int frame = 0; frame < frames; ++frame) {
+            bool shown = false;  // a wanted ship is on the screen, but another stands in front of it
             for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
                 int x = 0, y = 0;
                 const bool wanted =
@@ -84,9 +86,12 @@ protected:
                         : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex) && !s->ShieldDevice && !Leaving(s);
                 if (wanted && PickPoint(scene, s, x, y))
                     return s;
+                shown = shown || (wanted && s->OnScreenIn[0]);
             }
+            // Out, or back in a notch when the wanted ship shows too small among the others to be
+            // pointed at (it may come into sight only once the view has drawn far back).
             if (frame % 3 == 0)
-                game->OnWindowMessage(msg::MouseWheel, uint64_t(uint16_t(int16_t(-120))) << 16,
+                game->OnWindowMessage(msg::MouseWheel, uint64_t(uint16_t(int16_t(shown ? 120 : -120))) << 16,
                                       MakePointParam(320, 240));
             Frame();
         }

@@ -82,3 +82,24 @@ TEST_F(BattleOpening, TheGatesStreaksStayClearOfTheBattle)
     }
     EXPECT_GE(ships, 12);
 }
+
+// The squadrons start level, each ship's nose toward the other side (the Freeholders east, the
+// Korrath west). The mission once gave them a pitch of 90 degrees in place of a heading: every ship
+// stood on its tail or its nose and crossed the reach sideways at a fraction of its speed, the carracks
+// at 2 to 4 units a second, turning round for minutes.
+TEST_F(BattleOpening, BothSquadronsStartLevelFacingTheOtherSide)
+{
+    TScene* scene = EnterBattle();
+    ASSERT_NE(scene, nullptr);
+    int ships = 0;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (!s->UShipPtr || s->UShipPtr->Behaviour != BehaviourShip || (s->RaceIndex() != 0 && s->RaceIndex() != 2))
+            continue;
+        ++ships;
+        SCOPED_TRACE(s->Name());
+        const Vec3 nose = Vec3Normalize(Vec3{s->World.m[2][0], s->World.m[2][1], s->World.m[2][2]});
+        EXPECT_LT(std::fabs(nose.y), 0.25f) << "level";
+        EXPECT_GT(s->RaceIndex() == 0 ? nose.x : -nose.x, 0.7f) << "toward the other side";
+    }
+    EXPECT_GE(ships, 12);
+}

@@ -342,8 +342,10 @@ TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
 // within long range, before the hunter's guns reach it, away from it and at its class's top speed (15)
 // once under way, and so stays out of gun range and unhurt. It once sat still until it was
 // hit and then drifted off at 2 to 4 units a second (the random dodges of a hunted ship's drive
-// outweighed its fear of the hunter), losing most of its hull. With the hostile ship 3000 units out,
-// beyond long range and out of the hunt's reach, the carrack holds where it was put.
+// outweighed its fear of the hunter), losing most of its hull. A carrack the mission first sent toward
+// the hunter's side (a movement goal, which its keeping clear replaces) runs off just the same. With the
+// hostile ship 3000 units out, beyond long range and out of the hunt's reach, the carrack holds where it
+// was put.
 TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
 {
     ASSERT_TRUE(Loaded);
@@ -351,10 +353,13 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
         uint32_t Seed;
         float Apart;
         bool Hunted;
-    } cases[] = {{7, 900.0f, true}, {11, 900.0f, true}, {12, 900.0f, true}, {7, 3000.0f, false}};
+        bool Sent;  // first moved by the mission toward the hunter's side (a movement goal, no command)
+    } cases[] = {{7, 900.0f, true, false},   {11, 900.0f, true, false}, {12, 900.0f, true, false},
+                 {7, 3000.0f, false, false}, {11, 900.0f, true, true},  {12, 900.0f, true, true}};
     int round = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", " + std::to_string(int(c.Apart)) + " units apart");
+        SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", " + std::to_string(int(c.Apart)) + " units apart" +
+                     (c.Sent ? ", sent toward the hunter" : ""));
         ULocation* place = NewBattlePlace("Reach " + std::to_string(round++));
         SeedRandom(c.Seed);
         TShip* ships[2] = {};
@@ -366,14 +371,17 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
         ASSERT_TRUE(carrack && hunter);
         const Vec3 start = carrack->Position();
         const Vec3 away = Vec3Normalize(start - hunter->Position());
-        float offAt = -1.0f;  // the hunter's distance when the carrack had moved 10 units
+        if (c.Sent) {
+            ASSERT_TRUE(carrack->MoveTo({400.0f, 0.0f, 300.0f}, false));
+        }
+        float offAt = -1.0f;  // the hunter's distance when the carrack had moved 10 units away from it
         float closest = 1e9f;  // the hunter's closest approach from then on
         Vec3 at100{};
         const int frames = 30 * (c.Hunted ? 120 : 60);
         for (int frame = 1; frame <= frames; ++frame) {
             Scene->Update(1.0f / 30.0f);
             const float distance = Vec3Length(hunter->Position() - carrack->Position());
-            if (offAt < 0.0f && Vec3Length(carrack->Position() - start) >= 10.0f)
+            if (offAt < 0.0f && Vec3Dot(carrack->Position() - start, away) >= 10.0f)
                 offAt = distance;
             if (offAt >= 0.0f)
                 closest = std::min(closest, distance);
@@ -395,6 +403,8 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
         EXPECT_GT(closest, 300.0f) << "the hunter does not come near";
         EXPECT_GT(speed, 0.8f * 15.0f) << "at its class's top speed";
         EXPECT_LT(hull, 0.05f * carrack->Class()->HPmax);
+        for (int32_t i = 0; i < carrack->State.ClosingCount; ++i)
+            EXPECT_NE(carrack->State.Closings[i].Mode, 5) << "the mission's goal gave way to keeping clear";
     }
 }
 
