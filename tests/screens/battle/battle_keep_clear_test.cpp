@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screens/battle/battle_game_fixture.h"
+#include "script/core/script.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
