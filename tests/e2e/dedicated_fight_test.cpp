@@ -18,14 +18,6 @@ using namespace ulvax::e2e;
 
 namespace {
 
-struct Player {
-    std::string name;
-    ProgramCopy copy;
-    InputFeed feed;
-    fs::path log, report;
-    Background run;
-};
-
 TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
 {
     ProgramCopy server = PrepareRun("e2e_fight_server", "ulvax_dx9");
@@ -43,38 +35,23 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
         << ReadFile(serverLog);
 
-    auto player = [&](const std::string& name, const char* scratch) {
-        ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
-        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
-        const InputFeed feed(copy.folder / "feed.txt");
-        return Player{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
-    };
-    Player os = player("Osprey", "e2e_fight_osprey"), ha = player("Harrier", "e2e_fight_harrier");
-    Player* both[] = {&os, &ha};
+    NetPlayer os = PrepareNetPlayer("Osprey", "e2e_fight_osprey", port),
+              ha = PrepareNetPlayer("Harrier", "e2e_fight_harrier", port);
+    NetPlayer* both[] = {&os, &ha};
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
-    for (Player* p : both) {
-        std::vector<std::string> env = Headless(p->copy, 0);
-        env.push_back("ULVAX_INPUT_FEED=" + p->feed.path.string());
-        env.push_back("ULVAX_BATTLE_REPORT=" + p->report.string());
-        p->run.pid = SpawnProgram(p->copy, {"/c", "mpclient"}, env);
-        ASSERT_GT(p->run.pid, 0) << p->name;
-        ASSERT_TRUE(RepeatUntil(
-            p->feed, Click(0, 500, 90, true), [&] { return Holds(p->log, "Network: joining \"Fight Hall\""); }, 240,
-            p->run.pid))
-            << p->name << ": " << ReadFile(p->log);
-        ASSERT_TRUE(WaitForLog(p->feed, p->log, built, 120, p->run.pid)) << p->name << ": " << ReadFile(p->log);
-    }
+    for (NetPlayer* p : both)
+        ASSERT_EQ(JoinFirstListedServer(*p, "Fight Hall", built), "");
     // The server's battle runs on alone for a while before the ships come, as a dedicated server's
     // does while its players gather.
     ASSERT_TRUE(RunFrames(serverFeed, 70 * kFramesPerSecond, host.pid));
     // Each buys a duelling lancer in the lobby (a double click on its row) and takes it into the battle.
-    for (Player* p : both) {
+    for (NetPlayer* p : both) {
         const std::string added = "Network: " + p->name + " added ship \"" + p->name + ".A\" (type 8)";
         ASSERT_TRUE(RepeatUntil(
             p->feed, Click(0, 150, 100, true), [&] { return Holds(serverLog, added); }, 120, p->run.pid))
             << p->name << ": " << ReadFile(serverLog);
     }
-    for (Player* p : both)
+    for (NetPlayer* p : both)
         ASSERT_TRUE(RepeatUntil(
             p->feed, Click(0, 512, 578, false),
             [&] { return !LineStarting(p->report, "ship \"" + p->name + ".A\"").empty(); }, 180, p->run.pid))
@@ -110,7 +87,7 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
               line.find(" Harrier (team 1) 1 kills ") == std::string::npos)
         << line;
 
-    for (Player* p : both)
+    for (NetPlayer* p : both)
         EXPECT_EQ(p->run.Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);

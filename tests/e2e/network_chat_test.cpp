@@ -40,18 +40,10 @@ int ChatInputPixels(const fs::path& shot)
 }
 constexpr int kInputBox = 500 * 20;
 
-struct Player {
-    std::string name;
-    ProgramCopy copy;
-    InputFeed feed;
-    fs::path log, report;
-    Background run;
-};
-
 // Gives the input (of two frames or none) and runs three frames, again and again, until done() holds,
 // and leaves the program held at that frame (it goes on at the feed's next line); false when done()
 // never held within the frames of the seconds or the program ended.
-bool HoldWhen(Player& p, const std::string& input, const std::function<bool()>& done, int seconds)
+bool HoldWhen(NetPlayer& p, const std::string& input, const std::function<bool()>& done, int seconds)
 {
     for (int frames = 0; frames < seconds * kFramesPerSecond; frames += 3) {
         if (!HoldAfter(p.feed, input, 3, p.run.pid))
@@ -64,7 +56,7 @@ bool HoldWhen(Player& p, const std::string& input, const std::function<bool()>& 
 
 // A screenshot of the player's screen, taken while the program runs a few frames; it stays held
 // afterwards. Its file, or none.
-fs::path HeldShot(Player& p)
+fs::path HeldShot(NetPlayer& p)
 {
     const size_t before = Screenshots(p.copy).size();
     if (!HoldWhen(
@@ -98,33 +90,18 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     const std::string launched = "Network: game \"cinder_melee\" launched";
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, launched, 120, host.pid)) << ReadFile(serverLog);
 
-    auto player = [&](const std::string& name, const char* scratch) {
-        ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
-        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
-        const InputFeed feed(copy.folder / "feed.txt");
-        return Player{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
-    };
-    Player os = player("Osprey", "e2e_nextgame_osprey"), ha = player("Harrier", "e2e_nextgame_harrier");
-    Player* both[] = {&os, &ha};
+    NetPlayer os = PrepareNetPlayer("Osprey", "e2e_nextgame_osprey", port),
+              ha = PrepareNetPlayer("Harrier", "e2e_nextgame_harrier", port);
+    NetPlayer* both[] = {&os, &ha};
     // Each joins from the browser by a double click on the server's row; the game's battle is built in
     // his program while he is in the lobby. Nobody buys a ship: with none to destroy, the melee's rule
     // never ends the game, the terminal does.
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
-    for (Player* p : both) {
-        std::vector<std::string> env = Headless(p->copy, 0);
-        env.push_back("ULVAX_INPUT_FEED=" + p->feed.path.string());
-        env.push_back("ULVAX_BATTLE_REPORT=" + p->report.string());
-        p->run.pid = SpawnProgram(p->copy, {"/c", "mpclient"}, env);
-        ASSERT_GT(p->run.pid, 0) << p->name;
-        ASSERT_TRUE(RepeatUntil(
-            p->feed, Click(0, 500, 90, true), [&] { return Holds(p->log, "Network: joining \"Rematch Hall\""); }, 240,
-            p->run.pid))
-            << p->name << ": " << ReadFile(p->log);
-        ASSERT_TRUE(WaitForLog(p->feed, p->log, built, 120, p->run.pid)) << p->name << ": " << ReadFile(p->log);
-    }
+    for (NetPlayer* p : both)
+        ASSERT_EQ(JoinFirstListedServer(*p, "Rematch Hall", built), "");
     // Both go to the battle (the lobby's menu item). Harrier's screen before any chat is the measure of
     // the chat's places without chat.
-    for (Player* p : both)
+    for (NetPlayer* p : both)
         ASSERT_TRUE(RepeatUntil(
             p->feed, Click(0, 512, 578, false), [&] { return Holds(p->report, "time "); }, 180, p->run.pid))
             << p->name << ": " << ReadFile(p->log);
@@ -167,10 +144,10 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "State: Finished game \"Cinder Melee\"", 60, host.pid))
         << ReadFile(serverLog);
     const std::string results = "Network: the results of \"Cinder Melee\":";
-    for (Player* p : both)
+    for (NetPlayer* p : both)
         ASSERT_TRUE(WaitForLog(p->feed, p->log, results, 60, p->run.pid)) << p->name << ": " << ReadFile(p->log);
     // From here on a report is written only by the next game's battle screen.
-    for (Player* p : both) {
+    for (NetPlayer* p : both) {
         fs::remove(p->report);
         fs::remove(p->report.string() + ".history");
     }
@@ -181,7 +158,7 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     ASSERT_TRUE(RepeatUntil(
         serverFeed, "", [&] { return Count(serverLog, launched) >= 2; }, 120, host.pid))
         << ReadFile(serverLog);
-    for (Player* p : both) {
+    for (NetPlayer* p : both) {
         ASSERT_TRUE(RepeatUntil(
             p->feed, "", [&] { return Count(p->log, built) >= 2; }, 120, p->run.pid))
             << p->name << ": " << ReadFile(p->log);
@@ -206,14 +183,14 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     // The next game's own chat works as before: Harrier's line reaches both battle screens, his input
     // opening empty.
     RunFrames(ha.feed, 15, ha.run.pid, TypeChat("NEXT GAME HARRIER"));
-    for (Player* p : both) {
+    for (NetPlayer* p : both) {
         EXPECT_TRUE(RepeatUntil(
             p->feed, "", [&] { return Holds(p->report, ChatReport("Harrier", "NEXT GAME HARRIER")); }, 20, p->run.pid))
             << p->name << ": " << ReadFile(p->report);
         EXPECT_EQ(ReadFile(p->report).find("LATE LINE FROM OSPREY"), std::string::npos) << p->name;
     }
 
-    for (Player* p : both)
+    for (NetPlayer* p : both)
         EXPECT_EQ(p->run.Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);

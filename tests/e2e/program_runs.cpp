@@ -385,4 +385,29 @@ bool TextWhite(int r, int g, int b)
     return std::min({r, g, b}) >= 120 && std::max({r, g, b}) - std::min({r, g, b}) <= 12;
 }
 
+NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port)
+{
+    ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
+    WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
+    const InputFeed feed(copy.folder / "feed.txt");
+    return NetPlayer{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
+}
+
+std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built)
+{
+    std::vector<std::string> env = Headless(p.copy, 0);
+    env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
+    env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
+    p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, env);
+    if (p.run.pid <= 0)
+        return p.name + ": the program did not start";
+    const std::string joining = "Network: joining \"" + serverName + "\"";
+    if (!RepeatUntil(
+            p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, joining); }, 240, p.run.pid))
+        return p.name + " did not join: " + ReadFile(p.log);
+    if (!WaitForLog(p.feed, p.log, built, 120, p.run.pid))
+        return p.name + ": no battle built: " + ReadFile(p.log);
+    return "";
+}
+
 }  // namespace ulvax::e2e

@@ -221,4 +221,24 @@ bool NameBlue(int r, int g, int b);
 // The text's white, blended into the dark: bright and without colour.
 bool TextWhite(int r, int g, int b);
 
+// ---- a player of a network game ------------------------------------------------------------------
+
+// A player's program in a network game: its copy, input feed, log, battle report and run.
+struct NetPlayer {
+    std::string name;
+    ProgramCopy copy;
+    InputFeed feed;
+    std::filesystem::path log, report;
+    Background run;
+};
+
+// A player's copy of the program (in the scratch folder), set to the game port under the name.
+NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port);
+
+// Starts the player's program on the multiplayer screens (headless, with its feed and battle report),
+// joins the server named on the browser's first row by a double click and runs it until its log holds
+// the line `built` (the game's battle built in his program). Empty when it did; else what went wrong,
+// with the log.
+std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built);
+
 }  // namespace ulvax::e2e
