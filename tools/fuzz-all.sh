@@ -3,7 +3,7 @@
 #   SECONDS       how long each target runs (default 600)
 #   TARGET...     the targets to run (NAME of fuzz/NAME_fuzz.cpp; default: every one that is built)
 # Environment:
-#   ULVAX_FUZZ_BUILD  the fuzz build (default build/fuzz; configure it as the README says)
+#   ULVAX_FUZZ_BUILD  the fuzz build (default build/fuzz; configure it as docs/development.md says)
 #   ULVAX_FUZZ_JOBS   targets run at the same time (default 5), each under nice -n 19
 #   ULVAX_FUZZ_TIMEOUT  seconds one input may take before it is a finding (default 10; the fuzzer
 #                     measures the time on the clock, so a machine busy with other work needs more)
