@@ -1,5 +1,5 @@
 // A fight of two players' lancers on a dedicated server, carried on until the melee's rule ends the
-// game at the first kill. Osprey orders his lancer against Harrier's, which waits idle. Once hurt, the
+// game at the first kill, which the results name as the kills limit reached. Osprey orders his lancer against Harrier's, which waits idle. Once hurt, the
 // idle lancer turned away from the ship hurting it and kept just out of reach of its pursuer, as fast
 // as itself, with both lancers' guns silent: the game never ended by itself.
 #include <gtest/gtest.h>
@@ -53,14 +53,19 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     }
     for (NetPlayer* p : both)
         ASSERT_TRUE(RepeatUntil(
-            p->feed, Click(0, 512, 578, false),
-            [&] { return !LineStarting(p->report, "ship \"" + p->name + ".A\"").empty(); }, 180, p->run.pid))
+            p->feed, Click(0, 512, 578, false), [&] { return ReportHasShip(p->report, p->name + ".A"); }, 180,
+            p->run.pid))
             << p->name << ": " << ReadFile(p->log);
-    // Osprey selects his lancer and sends it against Harrier's from the enemy ship list.
+    // Osprey selects his lancer and sends it against Harrier's from the enemy ship list (his log tells
+    // the order given). Where the lancers met within reach they may already fight, and a quick fight
+    // may end before the order is given: the wait ends then too.
     ASSERT_TRUE(RepeatUntil(
         os.feed, FeedClick("@OSL.List.Osprey.A") + FeedRightClick("@ESL.List.Harrier.A", 10),
-        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.A\""), "closing") == "Harrier.A"; }, 120,
-        os.run.pid))
+        [&] {
+            return Holds(os.log, "Order \"Close\" given to 1 unit(s) on \"Harrier.A\"") ||
+                   FightGonePast(os.report, "Harrier.A", os.log) || FightGonePast(os.report, "Osprey.A", os.log);
+        },
+        120, os.run.pid))
         << ReadFile(os.report) << ReadFile(os.log);
 
     // The lancers fight until one is destroyed, which ends the game by the melee's rule. A fight that
@@ -81,11 +86,13 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     EXPECT_TRUE(ended) << "Harrier's hull damage stood at " << last << ": " << ReadFile(os.report);
     const std::string results = "Network: the results of \"Cinder Melee\":";
     ASSERT_TRUE(WaitForLog(os.feed, os.log, results, 60, os.run.pid)) << ReadFile(os.log);
-    // Either lancer may make the kill.
+    // Either lancer may make the kill; Osprey's results say that its captain reached the kills limit.
     const std::string line = LineStarting(os.log, results);
-    EXPECT_NE(line.find(" Osprey (team 1) 1 kills ") == std::string::npos,
-              line.find(" Harrier (team 1) 1 kills ") == std::string::npos)
-        << line;
+    const bool ospreys = line.find(" Osprey (team 1) 1 kills ") != std::string::npos;
+    EXPECT_NE(ospreys, line.find(" Harrier (team 1) 1 kills ") != std::string::npos) << line;
+    const std::string over =
+        std::string("Lobby: \"Cinder Melee\" is over: ") + (ospreys ? "Osprey" : "Harrier") + " reached 1 kill";
+    EXPECT_TRUE(WaitForLog(os.feed, os.log, over, 30, os.run.pid)) << ReadFile(os.log);
 
     for (NetPlayer* p : both)
         EXPECT_EQ(p->run.Stop(60), 0) << p->name;

@@ -2,13 +2,15 @@
 // through their screens. A line sent in the first game's last seconds (by a player who then went back
 // to the lobby) and a line left half typed in the other player's chat input as the game ends reach
 // neither program's next battle: the second game's first battle report and a frame of it show none of
-// it, and that game's own lines show as before.
+// it, and that game's own lines show as before. Lines typed in the lobby after the end, sent or half
+// typed, show there until the next game runs, and are gone from its lobby.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,19 +42,11 @@ int ChatInputPixels(const fs::path& shot)
 }
 constexpr int kInputBox = 500 * 20;
 
-// Gives the input (of two frames or none) and runs three frames, again and again, until done() holds,
-// and leaves the program held at that frame (it goes on at the feed's next line); false when done()
-// never held within the frames of the seconds or the program ended.
-bool HoldWhen(NetPlayer& p, const std::string& input, const std::function<bool()>& done, int seconds)
-{
-    for (int frames = 0; frames < seconds * kFramesPerSecond; frames += 3) {
-        if (!HoldAfter(p.feed, input, 3, p.run.pid))
-            return false;
-        if (done())
-            return true;
-    }
-    return false;
-}
+// The bright pixels (text) of a 1024 x 768 lobby's chat: its history box, and its input right of the
+// prompt.
+bool Bright(int r, int g, int b) { return std::max({r, g, b}) >= 140; }
+int LobbyHistoryPixels(const fs::path& shot) { return PixelsIn(shot, 358, 628, 668, 714, Bright); }
+int LobbyInputPixels(const fs::path& shot) { return PixelsIn(shot, 380, 720, 666, 739, Bright); }
 
 // A screenshot of the player's screen, taken while the program runs a few frames; it stays held
 // afterwards. Its file, or none.
@@ -60,7 +54,7 @@ fs::path HeldShot(NetPlayer& p)
 {
     const size_t before = Screenshots(p.copy).size();
     if (!HoldWhen(
-            p, "0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n",
+            p.feed, p.run.pid, "0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n",
             [&] { return Screenshots(p.copy).size() > before; }, 20))
         return {};
     HoldAfter(p.feed, "", 2, p.run.pid);  // the file is written whole
@@ -122,14 +116,14 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     ASSERT_TRUE(Holds(ha.report, halfTyped)) << ReadFile(ha.report);
     RunFrames(os.feed, 15, os.run.pid, TypeChat("LATE LINE FROM OSPREY"));
     ASSERT_TRUE(HoldWhen(
-        os, "", [&] { return Holds(os.report, late); }, 20))
+        os.feed, os.run.pid, "", [&] { return Holds(os.report, late); }, 20))
         << ReadFile(os.report);
     RunFrames(os.feed, 10, os.run.pid, "0 keydown 27\n1 keyup 27\n");
     const std::string inLobby = ReadFile(os.report);
     RunFrames(os.feed, 20, os.run.pid);
     EXPECT_EQ(ReadFile(os.report), inLobby) << "Osprey's battle screen is not shown";
     ASSERT_TRUE(HoldWhen(
-        ha, "", [&] { return Holds(ha.report, late); }, 20))
+        ha.feed, ha.run.pid, "", [&] { return Holds(ha.report, late); }, 20))
         << ReadFile(ha.report);
     const fs::path ending = HeldShot(ha);
     ASSERT_FALSE(ending.empty());
@@ -152,18 +146,53 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
         fs::remove(p->report.string() + ".history");
     }
 
-    // The next game: its battle is built in each program, and each goes back to the battle. The first
-    // report its battle screen writes, and a frame right after, hold nothing of the last game's chat.
+    // Lines typed after the end belong to no game. Both are in the lobby now; Harrier closes the
+    // results (Tab) and moves the pointer aside (no tooltip over the chat), and his lobby's chat is
+    // empty. Osprey sends a line from his lobby's chat and Harrier starts one he does not send: his
+    // lobby shows both until the next game runs.
+    const fs::path emptyLobby = [&] {
+        RunFrames(ha.feed, 5, ha.run.pid, "0 keydown 9\n1 keyup 9\n2 mousemove 0 1010 20\n");
+        return HeldShot(ha);
+    }();
+    Release(ha.feed);
+    ASSERT_FALSE(emptyLobby.empty());
+    const int emptyHistory = LobbyHistoryPixels(emptyLobby), emptyInput = LobbyInputPixels(emptyLobby);
+    RunFrames(os.feed, 15, os.run.pid, TypeChat("AFTER THE END OSPREY"));
+    RunFrames(ha.feed, 8, ha.run.pid, "0 keydown 13\n1 keyup 13\n3 text HALF IN THE LOBBY\n");
+    fs::path between;
+    for (int shots = 0; shots < 10 && (between.empty() || LobbyHistoryPixels(between) < emptyHistory + 15); ++shots) {
+        between = HeldShot(ha);
+        Release(ha.feed);
+    }
+    ASSERT_FALSE(between.empty());
+    EXPECT_GE(LobbyHistoryPixels(between), emptyHistory + 15) << "Osprey's line in Harrier's lobby";
+    EXPECT_GE(LobbyInputPixels(between), emptyInput + 60) << "and Harrier's half-typed line";
+
+    // The next game: the lines of the time between the games leave both lobbies, and the line Harrier
+    // was typing leaves his input.
     ASSERT_TRUE(type("launch cinder_melee"));
     ASSERT_TRUE(RepeatUntil(
         serverFeed, "", [&] { return Count(serverLog, launched) >= 2; }, 120, host.pid))
         << ReadFile(serverLog);
+    const std::string left = "Lobby: 1 chat line of the time between games left the chat";
+    for (NetPlayer* p : both)
+        EXPECT_TRUE(WaitForLog(p->feed, p->log, left, 60, p->run.pid)) << p->name << ": " << ReadFile(p->log);
+    EXPECT_TRUE(Holds(ha.log, "Lobby: the line typed before the game's launch left the chat input"))
+        << ReadFile(ha.log);
+    const fs::path nextLobby = HeldShot(ha);
+    Release(ha.feed);
+    ASSERT_FALSE(nextLobby.empty());
+    EXPECT_LT(LobbyHistoryPixels(nextLobby), emptyHistory + 15) << "no line in the next game's lobby";
+    EXPECT_LT(LobbyInputPixels(nextLobby), emptyInput + 60) << "and nothing in its input (its caret may show)";
+
+    // Each program builds the next game's battle and goes back to it. The first report its battle
+    // screen writes, and a frame right after, hold nothing of the last game's chat.
     for (NetPlayer* p : both) {
         ASSERT_TRUE(RepeatUntil(
             p->feed, "", [&] { return Count(p->log, built) >= 2; }, 120, p->run.pid))
             << p->name << ": " << ReadFile(p->log);
         ASSERT_TRUE(HoldWhen(
-            *p, Click(0, 512, 578, false), [&] { return fs::exists(p->report); }, 60))
+            p->feed, p->run.pid, Click(0, 512, 578, false), [&] { return fs::exists(p->report); }, 60))
             << p->name << ": " << ReadFile(p->log);
         const std::string first = ReadFile(p->report);
         EXPECT_NE(first.find("time "), std::string::npos) << p->name << ": " << first;

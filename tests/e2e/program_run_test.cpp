@@ -1915,8 +1915,10 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
 // skiff), Osprey refits his lancer with a reactor on the ship configuration screen within his budget,
 // both take their ships into the battle, where each sees the other's ship, and Osprey orders his lancer
 // against the skiff from the enemy ship list. Osprey's scorch lances destroy Harrier's skiff; the kill
-// wins the game by the melee's rule, which ends it without the host: both programs are shown the same
-// results, with Osprey's kill.
+// wins the game by the melee's rule (its kills limit, which both lobbies name), which ends it without
+// the host: both programs are shown the same results, with Osprey's kill and that he reached the
+// limit. The waits follow what the game guarantees: a fight that starts where the ships meet may pass
+// the order's showing before the test looks, never the kill and the results.
 TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeItsResults)
 {
     ProgramCopy server = PrepareRun("e2e_match_server", "ulvax_dx9");
@@ -2009,43 +2011,58 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
         << ReadFile(serverLog);
 
     // Back to the battle (the lobby's menu item): the ships jump in, and each program's copy of the
-    // battle holds the other's ships.
+    // battle holds the other's ships. The ships may meet and fight at once: a ship seen, then
+    // destroyed, has been in the battle.
     for (Player& p : players)
         ASSERT_TRUE(RepeatUntil(
-            p.feed, Click(0, 512, 578, false),
-            [&] { return !LineStarting(p.report, "ship \"" + p.name + ".A\"").empty(); }, 180, p.run.pid))
+            p.feed, Click(0, 512, 578, false), [&] { return ReportHasShip(p.report, p.name + ".A"); }, 180, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
     for (Player& p : players) {
         const Player& other = &p == &os ? ha : os;
         EXPECT_TRUE(RepeatUntil(
-            p.feed, "", [&] { return !LineStarting(p.report, "ship \"" + other.name + ".A\"").empty(); }, 60,
-            p.run.pid))
+            p.feed, "", [&] { return ReportHasShip(p.report, other.name + ".A"); }, 60, p.run.pid))
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
         p.feed.Shot();
     }
 
     // Osprey selects his lancer in the own ship list and orders it against Harrier's skiff from the
-    // enemy ship list, which lists it once his side has detected it.
+    // enemy ship list, which lists it once his side has detected it (his log tells the order given).
+    // The lancer may fight the skiff where they met before that, and destroy it: the wait ends then
+    // too.
     EXPECT_TRUE(RepeatUntil(
         os.feed, FeedClick("@OSL.List.Osprey.A") + FeedRightClick("@ESL.List.Harrier.A", 10),
-        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.A\""), "closing") == "Harrier.A"; }, 120,
-        os.run.pid))
+        [&] {
+            return Holds(os.log, "Order \"Close\" given to 1 unit(s) on \"Harrier.A\"") ||
+                   FightGonePast(os.report, "Harrier.A", os.log);
+        },
+        120, os.run.pid))
         << ReadFile(os.report) << ReadFile(os.log);
     for (Player& p : players)
         p.feed.Shot();
     // Osprey's lancer fires its scorch lances at Harrier's skiff until it is destroyed; the kill wins
     // the game by the melee's rule, and the server ends it without its terminal.
     EXPECT_TRUE(RepeatUntil(
-        os.feed, "", [&] { return Holds(os.report, "shots \"Osprey.A\" \"dev_scorchlance\" at \"Harrier.A\""); }, 120,
-        os.run.pid))
+        os.feed, "",
+        [&] {
+            return Holds(os.report, "shots \"Osprey.A\" \"dev_scorchlance\" at \"Harrier.A\"") ||
+                   FightGonePast(os.report, "Harrier.A", os.log);
+        },
+        120, os.run.pid))
         << ReadFile(os.report);
     EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "State: Finished game \"Cinder Melee\"", 150, host.pid))
         << ReadFile(serverLog);
 
-    // Both programs show the same results, with Osprey's kill.
+    // Both programs show the same results, with Osprey's kill; each lobby named the melee's kills limit
+    // while the game ran, and its results say who reached it.
     const std::string results = "Network: the results of \"Cinder Melee\":";
     for (Player& p : players)
         EXPECT_TRUE(WaitForLog(p.feed, p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    for (Player& p : players) {
+        EXPECT_TRUE(WaitForLog(p.feed, p.log, "Lobby: \"Cinder Melee\" is over: Osprey reached 1 kill", 30, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+        EXPECT_TRUE(Holds(p.log, "Lobby: \"Cinder Melee\" ends by Kills limit: 1"))
+            << p.name << ": " << ReadFile(p.log);
+    }
     for (Player& p : players)
         RunFrames(p.feed, 3 * kFramesPerSecond, p.run.pid);
     for (Player& p : players)
@@ -2070,10 +2087,12 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
 // The same melee with its server hosted by a player's program from the screens: Heron opens the
 // start-server screen from his console, starts the server and the game (the game options follow the
 // first, the lobby the second), Plover finds the server in the browser and joins it by a double click
-// on its row. In the lobby each buys a ship (Plover a duelling lancer, Heron a skiff), Plover refits his
-// lancer with a reactor on the ship configuration screen, both take their ships into the battle and
-// Plover orders his lancer against the skiff from the enemy ship list. The kill wins the game by the
-// melee's rule: the host's program ends it, and both programs are shown the same results.
+// on its row. Both look into the battle and chat there first. In the lobby each buys a ship (Plover a
+// duelling lancer, Heron a skiff), Plover refits his lancer with a reactor on the ship configuration
+// screen, both take their ships into the battle and Plover orders his lancer against the skiff from
+// the enemy ship list. The kill wins the game by the melee's rule (its kills limit, which both lobbies
+// name): the host's program ends it, and both programs are shown the same results, saying that Plover
+// reached the limit.
 TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMeleeToAKillAndBothSeeItsResults)
 {
     ProgramCopy heron = PrepareRun("e2e_hosted_heron", "ulvax_dx9");
@@ -2132,6 +2151,30 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         << ReadFile(pl.log);
     ASSERT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
 
+    // Before any ship is bought, both go to the battle (the lobby's menu item) and each types a line
+    // there, which reaches both battle screens; then each goes back to the lobby (Escape). With no ship
+    // in the battle, nothing can end the game meanwhile.
+    for (Player& p : players)
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 512, 578, false), [&] { return Holds(p.report, "time "); }, 180, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+    for (Player& p : players) {
+        const std::string text = p.name == "Heron" ? "HERON HOLDS" : "PLOVER CLOSES";
+        RunFrames(p.feed, 15, p.run.pid, TypeChat(text));
+        for (Player& q : players) {
+            EXPECT_TRUE(HoldWhen(
+                q.feed, q.run.pid, "", [&] { return Holds(q.report, ChatReport(p.name, text)); }, 20))
+                << q.name << " reads " << p.name << ": " << ReadFile(q.report);
+            Release(q.feed);
+        }
+    }
+    for (Player& p : players) {
+        RunFrames(p.feed, 10, p.run.pid, "0 keydown 27\n1 keyup 27\n");
+        const std::string inLobby = ReadFile(p.report);
+        RunFrames(p.feed, 20, p.run.pid);
+        EXPECT_EQ(ReadFile(p.report), inLobby) << p.name << "'s battle screen is not shown";
+    }
+
     // In the lobby each double-clicks the row of the ship type he buys; the host's program is the
     // server, whose log tells each purchase.
     for (Player& p : players) {
@@ -2153,45 +2196,40 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         << ReadFile(pl.log);
     EXPECT_TRUE(Holds(he.log, "Network: Plover bought device type 30 for \"Plover.A\" for 20")) << ReadFile(he.log);
 
-    // Back to the battle (the lobby's menu item): the ships jump in, and each program's copy of the
-    // battle holds the other's ship.
+    // Back to the battle: the ships jump in, and each program's copy of the battle holds the other's
+    // ship. The lancer may fight the skiff where they meet: a ship seen, then destroyed, has been in
+    // the battle.
     for (Player& p : players)
         ASSERT_TRUE(RepeatUntil(
-            p.feed, Click(0, 512, 578, false),
-            [&] { return !LineStarting(p.report, "ship \"" + p.name + ".A\"").empty(); }, 180, p.run.pid))
+            p.feed, Click(0, 512, 578, false), [&] { return ReportHasShip(p.report, p.name + ".A"); }, 180, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
     for (Player& p : players) {
         const Player& other = &p == &he ? pl : he;
         EXPECT_TRUE(RepeatUntil(
-            p.feed, "", [&] { return !LineStarting(p.report, "ship \"" + other.name + ".A\"").empty(); }, 60,
-            p.run.pid))
+            p.feed, "", [&] { return ReportHasShip(p.report, other.name + ".A"); }, 60, p.run.pid))
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
     }
 
-    // A line typed in the battle by the host and one by the guest reach both battle screens.
-    for (Player& p : players) {
-        const std::string text = p.name == "Heron" ? "HERON HOLDS" : "PLOVER CLOSES";
-        RunFrames(p.feed, 15, p.run.pid, TypeChat(text));
-        for (Player& q : players)
-            EXPECT_TRUE(RepeatUntil(
-                q.feed, "", [&] { return Holds(q.report, ChatReport(p.name, text)); }, 20, q.run.pid))
-                << q.name << " reads " << p.name << ": " << ReadFile(q.report);
-    }
-
     // Plover selects his lancer in the own ship list and orders it against Heron's skiff from the enemy
-    // ship list; its scorch lances fire until the skiff is destroyed.
+    // ship list (his log tells the order given); its scorch lances fire until the skiff is destroyed.
+    // A fight that began where the ships met may be over before the order, or before the test sees a
+    // shot: the waits end when the skiff has left the battle or the game is over too.
     EXPECT_TRUE(RepeatUntil(
         pl.feed, FeedClick("@OSL.List.Plover.A") + FeedRightClick("@ESL.List.Heron.A", 10),
-        [&] { return ReportText(LineStarting(pl.report, "ship \"Plover.A\""), "closing") == "Heron.A"; }, 120,
-        pl.run.pid))
+        [&] {
+            return Holds(pl.log, "Order \"Close\" given to 1 unit(s) on \"Heron.A\"") ||
+                   FightGonePast(pl.report, "Heron.A", pl.log);
+        },
+        120, pl.run.pid))
         << ReadFile(pl.report) << ReadFile(pl.log);
     // The waits of the fight are measured in the battle's seconds, which a loaded machine does not
     // shorten.
     std::string report;
     EXPECT_TRUE(WaitForBattle(
         pl.report, report,
-        [](const std::string& r) {
-            return r.find("shots \"Plover.A\" \"dev_scorchlance\" at \"Heron.A\"") != std::string::npos;
+        [&](const std::string& r) {
+            return r.find("shots \"Plover.A\" \"dev_scorchlance\" at \"Heron.A\"") != std::string::npos ||
+                   FightGonePast(pl.report, "Heron.A", pl.log);
         },
         120, pl.run.pid))
         << report;
@@ -2206,6 +2244,14 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     EXPECT_NE(line.find(" Plover (team 1) 1 kills "), std::string::npos) << line;
     EXPECT_NE(line.find(" Heron (team 1) 0 kills "), std::string::npos) << line;
     EXPECT_EQ(LineStarting(he.log, results), line);
+    // The host's lobby and the guest's named the melee's kills limit, and their results say who
+    // reached it.
+    for (Player& p : players) {
+        EXPECT_TRUE(WaitForLog(p.feed, p.log, "Lobby: \"Cinder Melee\" is over: Plover reached 1 kill", 30, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+        EXPECT_TRUE(Holds(p.log, "Lobby: \"Cinder Melee\" ends by Kills limit: 1"))
+            << p.name << ": " << ReadFile(p.log);
+    }
     // Each program shows the results pop-up over its lobby: the game, "Game over", and the players'
     // kills and points, the winner's name pulsing (which the tolerance allows for). The pointer is
     // moved off the pop-up first.
@@ -2292,10 +2338,13 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
             << p.name << ": " << ReadFile(p.log);
         ASSERT_TRUE(WaitForLog(p.feed, p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
     };
-    // Runs the player's frames until his battle report shows the line.
+    // Runs the player's frames, a few at a time, until his battle report shows the line: a line shows
+    // for its seconds of battle time, which a loaded machine's frames may pass quickly.
     auto shows = [&](Player& p, const std::string& line) {
-        return RepeatUntil(
-            p.feed, "", [&] { return Holds(p.report, line); }, 20, p.run.pid);
+        const bool shown = HoldWhen(
+            p.feed, p.run.pid, "", [&] { return Holds(p.report, line); }, 20);
+        Release(p.feed);
+        return shown;
     };
     // A screenshot of the player's screen now: its file.
     auto shot = [&](Player& p) {

@@ -277,6 +277,18 @@ bool WaitForLog(const InputFeed& feed, const fs::path& log, const std::string& t
         feed, "", [&] { return Holds(log, text); }, seconds, alive);
 }
 
+bool HoldWhen(const InputFeed& feed, pid_t alive, const std::string& input, const std::function<bool()>& done,
+              int seconds)
+{
+    for (int frames = 0; frames < seconds * kFramesPerSecond; frames += 3) {
+        if (!HoldAfter(feed, input, 3, alive))
+            return false;
+        if (done())
+            return true;
+    }
+    return false;
+}
+
 std::string FeedClick(const std::string& point)
 {
     return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 lbuttondown 1 " + point + "\n4 lbuttonup 0 " +
@@ -297,6 +309,27 @@ std::string ReportLine(const std::string& report, const std::string& kind, const
         if (at == 0 || report[at - 1] == '\n')
             return report.substr(at, report.find('\n', at) - at);
     return "";
+}
+
+bool ReportShipDestroyed(const std::string& report, const std::string& name)
+{
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* kind : {"ship \"", "left \""})
+            if (line.rfind(kind + name + "\" ", 0) == 0 && ReportValue(line, "damage") >= 0.999)
+                return true;
+    return false;
+}
+
+bool ReportHasShip(const fs::path& report, const std::string& name)
+{
+    const std::string now = ReadFile(report);
+    return !ReportLine(now, "ship", name).empty() || ReportShipDestroyed(now, name);
+}
+
+bool FightGonePast(const fs::path& report, const std::string& target, const fs::path& log)
+{
+    return ReportShipDestroyed(ReadFile(report), target) || Holds(log, "Network: the results of ");
 }
 
 double ReportValue(const std::string& line, const std::string& word)

@@ -135,6 +135,14 @@ bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::fun
 bool WaitForLog(const InputFeed& feed, const std::filesystem::path& log, const std::string& text, int seconds,
                 pid_t alive);
 
+// Gives the input (of two frames or none) and runs three frames, again and again, until done() holds,
+// and leaves the program held at that frame (it goes on at the feed's next line); false when done()
+// never held within the frames of the seconds or the program ended. Short tries see a state that
+// lasts only a while (a chat line shown for its seconds) however long each frame of a loaded machine
+// steps the game.
+bool HoldWhen(const InputFeed& feed, pid_t alive, const std::string& input, const std::function<bool()>& done,
+              int seconds);
+
 // A left click on the point after the feed's frame, then the pointer moves aside.
 std::string FeedClick(const std::string& point);
 // A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
@@ -143,6 +151,18 @@ std::string FeedRightClick(const std::string& point, int after = 0);
 
 // The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".
 std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name);
+// Whether the battle report tells that the ship was destroyed: a line of it (in the battle, or among
+// the ships that left it) with its hull damage full. A "left" line alone is no such sign: a player's
+// waiting ship leaves its list when it jumps in or is refitted.
+bool ReportShipDestroyed(const std::string& report, const std::string& name);
+// Whether the battle report has the ship in the battle, or has seen it destroyed (a ship destroyed
+// early by a quick fight has been there).
+bool ReportHasShip(const std::filesystem::path& report, const std::string& name);
+// Whether a fight against the target is over in the player's program: its battle report tells that
+// the target was destroyed, or the game ended (its results are in the program's log). A wait for a
+// state of the fight (an order given, a shot in flight) is over then too: a quick fight may pass it
+// before the test looks.
+bool FightGonePast(const std::filesystem::path& report, const std::string& target, const std::filesystem::path& log);
 // The number after " WORD " in a report line, or -1.
 double ReportValue(const std::string& line, const std::string& word);
 // The quoted text after " WORD " in a report line, or "".

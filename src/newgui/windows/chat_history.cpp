@@ -38,6 +38,9 @@ void ChatHistoryList::Add(uint32_t playerId, const char* text)
     const char* escaped = EscapeBackslashes(text ? text : "");
     line.Text = escaped ? escaped : "";
     line.Name.clear();
+    // Lines are added as the session's messages are handled, in the server's order: the state read
+    // here is the one of the game the line was sent in.
+    line.InGame = NetGame && NetGame->Block.Game.GameState == GameRunning;
     if (NetGame && playerId != 0)
         if (const PlayerSlot* player = NetGame->FindPlayer(playerId))
             line.Name = player->Name;
@@ -60,6 +63,22 @@ void ChatHistoryList::Clear()
     // A menu screen that shows the history (the lobby over a game that just ended) shows it empty.
     if (CurrentMenuScreen)
         CurrentMenuScreen->OnChatMessage();
+}
+
+int ChatHistoryList::DropLinesBetweenGames()
+{
+    int kept = 0;
+    for (int i = 0; i < mCount; ++i)
+        if (mLines[i].InGame) {
+            if (kept != i)
+                mLines[kept] = std::move(mLines[i]);
+            ++kept;
+        }
+    const int dropped = mCount - kept;
+    for (int i = kept; i < mCount; ++i)
+        mLines[i] = ChatLineEntry{};
+    mCount = kept;
+    return dropped;
 }
 
 void LinkChatHistory()

@@ -1,10 +1,11 @@
 // The lobby against sessions of this process over 127.0.0.1: the player list follows the slots and
 // teams (headers, order, players leaving while selected), team buttons and ship requests reach the
 // server and its refusals show in the ship panel for ten seconds, the server's kick and ban buttons
-// follow the selection, and stopping a game turns the start/stop button into Back and opens the
-// results.
+// follow the selection, stopping a game turns the start/stop button into Back and opens the
+// results, and what is typed after a game's end is gone from the lobby once the next game runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/network/net_message.h"
 #include "game/network/voice.h"
 #include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/windows/chat_history.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "screens/multiplayer/results/game_results_popup.h"
 #include "screens/popups/campaign_popups.h"
@@ -371,6 +373,119 @@ TEST_F(Lobby, AChatLineReachesTheServersPlayerAndTheBanButtonBansTheSelectedPlay
     ASSERT_EQ(bans.size(), 1u);
     EXPECT_STREQ(bans[0].Identifier, "ID-A");
     lobby.Deactivate(false);
+}
+
+// Lines typed after a game's end belong to no game. A guest's lobby stays through the end and the
+// next launch: the lines sent between the games and the line he left half typed are gone once the
+// next game runs, while a line sent right after the launch, handled in the same frame as the launch,
+// stays, and so does what he types from then on. The host's lobby is made again for the next game:
+// his own line sent after the end is gone from it.
+TEST_F(Lobby, LinesTypedAfterAGamesEndAreGoneFromTheNextGamesLobbyAndItsOwnLinesStay)
+{
+    Settings.Multiplay_ChatEnabled = 1;
+    auto history = [] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < ChatHistory.mCount; ++i)
+            lines.push_back(ChatHistory.mLines[i].Text);
+        return lines;
+    };
+    auto arrived = [&](const std::string& line) {
+        const std::vector<std::string> lines = history();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    {
+        SCOPED_TRACE("a guest of a dedicated server");
+        auto server = StartServer(true);
+        auto a = NewClient("ID-A");
+        auto b = NewClient("ID-B");
+        ASSERT_TRUE(Join(*a, *server, "Alpha"));
+        ASSERT_TRUE(Join(*b, *server, "Bravo"));
+        ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+        ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+        // From here on Alpha's chat lines go to the chat history: only while his program runs its
+        // frames (Bravo's, in the same process, adds what he receives too).
+        ChatHistory.Clear();
+        bool alphas = false;
+        NetFlow.ChatLine = [&alphas](uint32_t player, const char* line) {
+            if (alphas)
+                ChatHistory.Add(player, line);
+        };
+        NetGame = a.get();
+        GSMP_Lobby lobby(nullptr);
+        lobby.Activate(false);
+        Step(lobby);
+
+        server->EndGame();
+        ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->Block.Game.GameState == GameFinished; }));
+        b->SendChat(-1, "late from bravo");
+        alphas = true;
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return arrived("late from bravo"); }));
+        lobby.OnPress({0, 0}, 13, 0);
+        lobby.mChatInput->SetText("HALF TYPED");
+        Step(lobby);
+        EXPECT_EQ(history(), (std::vector<std::string>{"late from bravo"})) << "between the games the lines show";
+        EXPECT_STREQ(lobby.mChatInput->Text().Text(), "HALF TYPED");
+
+        // The next game: Bravo sends a line as soon as he sees it run. Alpha's program takes the launch
+        // and the line in the frames that follow (most likely in one drain), his lobby after them.
+        alphas = false;
+        ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+        ASSERT_TRUE(Pump({server.get(), b.get()}, [&] { return b->Block.Game.GameState == GameRunning; }));
+        b->SendChat(-1, "next game bravo");
+        Frames({server.get(), b.get()}, 20);
+        alphas = true;
+        ASSERT_TRUE(Pump({server.get(), a.get()},
+                         [&] { return a->Block.Game.GameState == GameRunning && arrived("next game bravo"); }));
+        Step(lobby);
+        EXPECT_EQ(history(), (std::vector<std::string>{"next game bravo"}));
+        EXPECT_TRUE(lobby.mChatInput->Text().Empty());
+        EXPECT_TRUE(lobby.mChatInput->mFlags & GuiFlagFocus) << "he types on";
+        lobby.mChatInput->SetText("TYPED IN THE NEXT GAME");
+        Step(lobby);
+        EXPECT_STREQ(lobby.mChatInput->Text().Text(), "TYPED IN THE NEXT GAME");
+        EXPECT_EQ(history(), (std::vector<std::string>{"next game bravo"}));
+        lobby.Deactivate(false);
+        NetGame = nullptr;
+        NetFlow.ChatLine = nullptr;
+    }
+    {
+        SCOPED_TRACE("the host");
+        auto server = StartServer(false);
+        NetGame = server.get();
+        ASSERT_TRUE(Pump({server.get()}, [&] { return server->FindPlayer(server->Own.PlayerId) != nullptr; }));
+        ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+        ChatHistory.Clear();
+        NetFlow.ChatLine = [](uint32_t player, const char* line) { ChatHistory.Add(player, line); };
+        {
+            GSMP_Lobby lobby(nullptr);
+            lobby.Activate(false);
+            Step(lobby);
+            server->EndGame();
+            Step(lobby);
+            lobby.OnPress({0, 0}, 13, 0);
+            lobby.mChatInput->SetText("HOST AFTER THE END");
+            lobby.OnPress({0, 0}, 13, 0);
+            ASSERT_TRUE(Pump({server.get()}, [&] { return arrived("HOST AFTER THE END"); }));
+            Step(lobby);
+            lobby.Deactivate(false);
+        }
+        // Back to the game options, and the next game from there.
+        server->AbortGame();
+        ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+        GSMP_Lobby lobby(nullptr);
+        lobby.Activate(false);
+        Step(lobby);
+        EXPECT_TRUE(history().empty()) << history().front();
+        lobby.OnPress({0, 0}, 13, 0);
+        lobby.mChatInput->SetText("HOST IN THE NEXT GAME");
+        lobby.OnPress({0, 0}, 13, 0);
+        ASSERT_TRUE(Pump({server.get()}, [&] { return arrived("HOST IN THE NEXT GAME"); }));
+        Step(lobby);
+        EXPECT_EQ(history(), (std::vector<std::string>{"HOST IN THE NEXT GAME"}));
+        lobby.Deactivate(false);
+        NetFlow.ChatLine = nullptr;
+    }
+    ChatHistory.Clear();
 }
 
 }  // namespace

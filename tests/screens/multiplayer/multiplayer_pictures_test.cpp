@@ -1,8 +1,8 @@
 // Pictures of the multiplayer screens at 1024 x 768 in the data set's textures, texts and fonts, with
 // sessions of this process behind them: the server browser with its hosts listed and one selected,
 // the start-server screen, the game options with the ship and device type pop-up open, the lobby
-// with its players, ship types and waiting ships, and the results of a finished two-team game with
-// both sort buttons captioned (the ship configuration's picture is in ship_config_picture_test). The
+// with its players, ship types, waiting ships and the game's kills limit, and the results of a
+// finished two-team game with the team that reached the limit and both sort buttons captioned (the ship configuration's picture is in ship_config_picture_test). The
 // suite's cases share one window and drawing device.
 #include <gtest/gtest.h>
 
@@ -83,6 +83,8 @@ ServerInfo TwoTeamGame()
     g.Desc.PrepareTime = 30;
     g.Desc.Duration = 1200;
     g.Desc.JumpInTime = NeverTime;
+    g.Desc.WinningCondition = 1;  // the kills limit
+    g.Desc.WinningConditionParam = 4;
     for (int t = 1; t <= 2; ++t) {
         TeamDesc& team = g.Desc.Teams[t];
         team.Number = t;

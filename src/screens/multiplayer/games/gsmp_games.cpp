@@ -30,6 +30,7 @@
 #include "newgui/windows/server_info_box.h"
 #include "screens/multiplayer/games/ship_dev_type_popup.h"
 #include "screens/multiplayer/mp_common.h"
+#include "screens/multiplayer/winning_condition.h"
 #include "script/text/text_table.h"
 #include "universe/universe.h"
 
@@ -538,7 +539,7 @@ void GSMP_Games::UpdateWidgets()
     mWinning->SetSelected(std::clamp<int32_t>(mWork.WinningCondition, 0, 2));
     mWinning->SetVisible(Editable(starred::WinningCondition));
     SetNumber(mWinParam, mWork.WinningConditionParam,
-              Editable(starred::WinningConditionParam) && mWork.WinningCondition != 2);
+              Editable(starred::WinningConditionParam) && WinningConditionHasValue(mWork.WinningCondition));
     SetChecked(mMaxPlayers, t.MaxPlayers, t.MaxPlayers >= 1, Editable(starred::MaxPlayers));
     const int limit = individual ? 16 : 8;
     for (GuiValueEditor* w : {mMaxShips, mShipsPerPlayer})
@@ -668,7 +669,8 @@ void GSMP_Games::OnCheckBoxChanged(GuiWidget* widget)
         SetMultiType(mMultiType->mSelected == 1);
     } else if (widget == mWinning) {
         mWork.WinningCondition = mWinning->mSelected;
-        mWinParam->SetVisible(Editable(starred::WinningConditionParam) && mWinning->mSelected != 2);
+        mWinParam->SetVisible(Editable(starred::WinningConditionParam) &&
+                              WinningConditionHasValue(mWinning->mSelected));
     } else if (widget == mTeamChange) {
         mTeamChangeTime->SetVisible(Editable(starred::TeamChangeEnabled) && mTeamChange->mSelected == 1);
     }

@@ -28,6 +28,7 @@
 #include "newgui/windows/server_info_box.h"
 #include "screens/multiplayer/mp_common.h"
 #include "screens/multiplayer/results/game_results_popup.h"
+#include "screens/multiplayer/winning_condition.h"
 #include "screens/popups/campaign_popups.h"
 #include "script/text/text_table.h"
 #include "tactical/net/tactical_session.h"
@@ -656,9 +657,32 @@ void GSMP_Lobby::OnUpdate(float dt, bool beforeChildren)
     // The finished game gave way to the next one (or to none): the results it opened belonged to it.
     // Left open they would turn into the new game's empty table; they close, and Tab shows the new
     // game's table when the player asks for it.
-    if (mLastGameState == GameFinished && state != GameFinished && mResults && mResults->IsOpen())
+    if (mLastGameState == GameFinished && state != GameFinished && mResults && mResults->IsOpen()) {
+        // A line being typed keeps the keyboard, which the pop-up's close would take from it.
+        const bool typing = mChatInput && (mChatInput->mFlags & GuiFlagFocus) != 0;
         mResults->Close(false);
+        if (typing)
+            mChatInput->SetFocus();
+    }
+    // Lines typed after a game's end belong to no game: once the next one runs, the lines of the time
+    // between games leave the chat, and a line half typed at its launch leaves the input (what is
+    // typed from then on stays).
+    if (state == GameRunning) {
+        if (const int dropped = ChatHistory.DropLinesBetweenGames()) {
+            mChatChanged = 1;
+            LogPrint("Lobby: %d chat line%s of the time between games left the chat", dropped, dropped == 1 ? "" : "s");
+        }
+    }
+    if (mLastGameState != GameRunning && state == GameRunning && mChatInput && !mChatInput->Text().Empty()) {
+        mChatInput->SetText("");
+        LogPrint("Lobby: the line typed before the game's launch left the chat input");
+    }
     mLastGameState = state;
+    // What ended the game, once each time a game is over (the results it opened say it).
+    if (over && !mOutcomeLogged && NetGame)
+        LogPrint("Lobby: \"%s\" is over: %s", MpLineText(NetGame->Block.Game.GameName).c_str(),
+                 GameOutcomeLine(NetGame->Block, &NetGame->LastResults).c_str());
+    mOutcomeLogged = over ? 1 : 0;
     if (over) {
         if (LobbyServer() && mButtons[1] &&
             std::strcmp(mButtons[1]->mLabel.Text(), TextTable.Get("mpcap_BtnBack")) != 0)

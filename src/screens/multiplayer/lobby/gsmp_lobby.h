@@ -51,7 +51,7 @@ int CountPlayerShips(uint32_t player, int team, int32_t shipType);
 
 // ---- the lists and panels ----------------------------------------------------------------------
 
-// The battle's frame with the game name and the timer ("GameScreen").
+// The battle's frame with the game name, the timer and what ends the game ("GameScreen").
 class LobbyGameView : public GuiWidget {
 public:
     GUI_DECLARE_TYPE(LobbyGameView, GuiWidget)
@@ -63,9 +63,11 @@ public:
 
     GSMP_Lobby* mLobby = nullptr;
     std::string mTimer, mName;
+    std::string mCondition;  // the game's winning condition with its value, as its options set it
     GuiQuadList* mFrame = nullptr;
     GuiQuads* mTimerQuads = nullptr;
     GuiQuads* mNameQuads = nullptr;
+    GuiQuads* mConditionQuads = nullptr;
 };
 
 class LobbyTeamButton : public GuiButton {
@@ -275,6 +277,7 @@ public:
     uint8_t mAutoSelect = 1;
     int mPreviousTeam = 0;
     int32_t mLastGameState = 0;  // the game state of the last frame
+    uint8_t mOutcomeLogged = 0;  // what ended the game that is over has been logged
     uint8_t mJoinLogged = 0;
     GuiQuadPair mBackdrop;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic/app/dapplication.h"
+#include "basic/core/log.h"
 #include "game/network/net_base.h"
 #include "game/network/server.h"
 #include "hud/screen/gs_tactical.h"
@@ -21,6 +22,7 @@
 #include "newgui/text/text_ids.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "screens/multiplayer/mp_common.h"
+#include "screens/multiplayer/winning_condition.h"
 #include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -55,6 +57,7 @@ LobbyGameView::LobbyGameView(GSMP_Lobby* lobby, const GuiRect& rect)
         mFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
     mTimerQuads = NewFixedGlyphBatch(64);
     mNameQuads = NewFixedGlyphBatch(64);
+    mConditionQuads = NewFixedGlyphBatch(48);
     mTooltip.AssignCStr("");
 }
 
@@ -63,6 +66,7 @@ LobbyGameView::~LobbyGameView()
     delete mFrame;
     delete mTimerQuads;
     delete mNameQuads;
+    delete mConditionQuads;
 }
 
 void LobbyGameView::OnUpdate(float, bool before)
@@ -71,9 +75,14 @@ void LobbyGameView::OnUpdate(float, bool before)
         return;
     const std::string timer = FormatGameOverTime();
     const std::string name = NetGame ? MpUpper(MpFieldText(NetGame->Block.Game.GameName)) : std::string();
-    if (timer != mTimer || name != mName) {
+    const std::string condition = NetGame ? MpUpper(WinningConditionLine(NetGame->Block.Game)) : std::string();
+    if (condition != mCondition && !condition.empty())
+        LogPrint("Lobby: \"%s\" ends by %s", MpLineText(NetGame->Block.Game.GameName).c_str(),
+                 WinningConditionLine(NetGame->Block.Game).c_str());
+    if (timer != mTimer || name != mName || condition != mCondition) {
         mTimer = timer;
         mName = name;
+        mCondition = condition;
         MarkDirty();
     }
 }
@@ -89,6 +98,9 @@ void LobbyGameView::Refresh()
     DrawFrameInto(*mFrame, set, r, 0xFFFFFFFF, 0x41);
     mTimerQuads->SetText({r.Left + 34, r.Bottom - 18}, mTimer.c_str(), ListGold, MpHalfFont(), 63);
     mNameQuads->SetText({r.Left + 8, r.Top + 8}, mName.c_str(), 0xFFFFFFFF, MpSmallFont(), 63);
+    // What ends the game stands on the timer's row, at the frame's right end.
+    mConditionQuads->SetTextRightMiddle({r.Right - 12, r.Bottom - 18 + FontHeight(MpHalfFont()) / 2},
+                                        mCondition.c_str(), ListHighlight, MpSmallFont(), 47);
 }
 
 void LobbyGameView::DrawSelf(int layer)
@@ -100,6 +112,7 @@ void LobbyGameView::DrawSelf(int layer)
     mFrame->Draw();
     mTimerQuads->Draw();
     mNameQuads->Draw();
+    mConditionQuads->Draw();
 }
 
 // ---- the team choice -------------------------------------------------------------------------------

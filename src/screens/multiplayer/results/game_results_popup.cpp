@@ -22,6 +22,7 @@
 #include "newgui/text/gui_resources.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "screens/multiplayer/mp_common.h"
+#include "screens/multiplayer/winning_condition.h"
 #include "script/text/text_table.h"
 
 namespace {
@@ -135,6 +136,8 @@ GameResultsPopup::GameResultsPopup(GSBase* owner)
     mLabels[3] = new GuiLabel(this, TextTable.Get("mpcap_gr_TimeBack"), MpSmallFont(), {x + 381, y + 20 - fh - 2},
                               ResultsCaption, false);
     mLabels[4] = new GuiLabel(this, "", MpHalfFont(), {x + 463, y + 34}, ResultsGold, true);
+    // Under the boxes, in the middle between the team headers.
+    mOutcomeLabel = new GuiLabel(this, "", MpSmallFont(), {x + 275.5f, y + 67}, ResultsGold, true);
     static const char* const columns[3] = {"mpcap_gr_Status", "mpcap_gr_Kills", "mpcap_gr_Points"};
     const float columnX[3] = {4, 172, 215};
     for (int team = 0; team < 2; ++team) {
@@ -258,8 +261,10 @@ void GameResultsPopup::Refill()
             list->Clear();
         mGameName.clear();
         mGameType.clear();
+        mOutcome.clear();
         for (int i : {1, 2, 4})
             mLabels[i]->SetText("");
+        mOutcomeLabel->SetText("");
         SetMode(0);
         MarkDirty();
         return;
@@ -277,6 +282,11 @@ void GameResultsPopup::Refill()
     if (time != mTime) {
         mTime = time;
         mLabels[4]->SetText(mTime.c_str());
+    }
+    const std::string outcome = MpUpper(GameOutcomeLine(NetGame->Block, &NetGame->LastResults));
+    if (outcome != mOutcome) {
+        mOutcome = outcome;
+        mOutcomeLabel->SetText(mOutcome.c_str());
     }
     FillTeam(1);
     if (mMode == 2)

@@ -1,6 +1,6 @@
 #pragma once
 // GameResultsPopup ("GameResults"): the state and score of a network game: its name and type, the
-// game timer, and one list per team of the players with their state, kills and points, sorted by
+// game timer, what ends the game (while it runs) or who reached it (once it is over), and one list per team of the players with their state, kills and points, sorted by
 // points or by kills; the winning team and the winning player blink once the game is over. The lobby
 // and the tactical screen each make one (closed); while open it reads the network game every frame.
 #include <cstdint>
@@ -64,8 +64,9 @@ public:
     float mPulse = 1, mPhase = 0;
     int mWinnerTeam = 0;
     uint32_t mWinnerPlayer = 0;
-    std::string mGameName, mGameType, mTime;
+    std::string mGameName, mGameType, mTime, mOutcome;
     GuiLabel* mLabels[5] = {};  // name caption, name, type, time caption, time
+    GuiLabel* mOutcomeLabel = nullptr;  // the winning condition, or who reached it
     GuiLabel* mColumns[2][3] = {};
     GuiList* mLists[2] = {};
     OkCancelBar* mSortBar = nullptr;
