@@ -9,24 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_keys.h"
 #include "game/network/host_registration.h"
 #include "host_wire.h"
 #include "platform/crypto/signing_key.h"
 
-namespace {
-
-// The key the seeds are signed with: a seed of 0x5A bytes.
-const platform::crypto::SigningKey& FuzzKey()
-{
-    static const platform::crypto::SigningKey key = [] {
-        platform::crypto::Seed seed;
-        seed.fill(0x5A);
-        return platform::crypto::SigningKey::FromSeed(seed);
-    }();
-    return key;
-}
-
-}  // namespace
+using fuzz_keys::FuzzKey;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_keys.h"
 #include "platform/crypto/signing_key.h"
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
@@ -25,16 +26,7 @@ void Same(const std::vector<uint8_t>& written, const uint8_t* data, size_t size)
         std::abort();  // what was read does not write back as itself
 }
 
-// The key the seeds' signed answers and sealed hellos are made with: a seed of 0x5A bytes.
-const platform::crypto::SigningKey& FuzzKey()
-{
-    static const platform::crypto::SigningKey key = [] {
-        platform::crypto::Seed seed;
-        seed.fill(0x5A);
-        return platform::crypto::SigningKey::FromSeed(seed);
-    }();
-    return key;
-}
+using fuzz_keys::FuzzKey;
 
 // The signer an accepted answer's key stands for: the fuzz key, or none for an unsigned answer.
 const platform::crypto::SigningKey* SignerOf(const std::optional<platform::crypto::PublicKey>& key)

@@ -618,3 +618,47 @@ TEST_F(Master, AHostThatFindsTheMasterFullRegistersOnceThereIsRoom)
         return Directory.HostCount() == 1;
     }));
 }
+
+// A listed host whose search answer names another server's identity (that server gone from the list)
+// and copies its texts: the browser's row keeps the host's own identity, no row shows the other
+// server's, and a join sends the host the player's identifier for the host's own key.
+TEST_F(Master, AHostsAnswerNamingAnotherServerNeverRenamesItsRow)
+{
+    for (size_t i = 0; i < sizeof Settings.Multiplay_PlayerKey; ++i)
+        Settings.Multiplay_PlayerKey[i] = uint8_t(0x30 + i);
+    auto real = Hosting("HOST-REAL");
+    auto fake = Hosting("HOST-FAKE");
+    ASSERT_TRUE(Pump({real.get(), fake.get()}, [&] { return Directory.HostCount() == 2; }));
+    const platform::crypto::PublicKey realKey = real->Key->Public();
+    real.reset();
+    ASSERT_TRUE(Pump({fake.get()}, [&] { return Directory.HostCount() == 1; }));
+    // The fake's search answer now names the real server.
+    fake->Identity = TestIdentity("HOST-REAL");
+    std::strcpy(Settings.Multiplay_HostDescr, "DESC OF THE REAL SERVER");
+    fake->SetApplicationDesc();
+
+    auto browser = std::make_unique<GClient>();
+    browser->FavouritesPath = Dir + FavouritesFileName;
+    ASSERT_TRUE(browser->Init());
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    ASSERT_TRUE(Pump({fake.get(), browser.get()}, [&] {
+        const auto hosts = browser->Hosts();
+        return hosts.size() == 1 && hosts[0].Latency != 0;
+    }));
+    const HostEntry row = browser->Hosts()[0];
+    EXPECT_EQ(row.Info.Identifier, TestIdentity("HOST-FAKE"));
+    EXPECT_STREQ(row.Info.HostDescr, "DESC OF THE REAL SERVER") << "its answer was taken, for its own row";
+    ASSERT_TRUE(row.Key.has_value());
+    EXPECT_EQ(*row.Key, fake->Key->Public());
+
+    std::strcpy(Settings.Multiplay_PlayerName, "Trusting");
+    ASSERT_TRUE(browser->Connect(0, "", nullptr, 0));
+    ASSERT_TRUE(
+        Pump({fake.get(), browser.get()}, [&] { return browser->FindPlayer(browser->Own.PlayerId) != nullptr; }));
+    const int index = fake->FindPlayerIndex(browser->Own.PlayerId);
+    ASSERT_GE(index, 0);
+    std::lock_guard<std::mutex> hold(fake->SessionLock);
+    EXPECT_EQ(std::string(fake->Admission[index].Identifier),
+              PlayerIdentifierFor(CurrentPlayerSecret(), fake->Key->Public()));
+    EXPECT_NE(std::string(fake->Admission[index].Identifier), PlayerIdentifierFor(CurrentPlayerSecret(), realKey));
+}
