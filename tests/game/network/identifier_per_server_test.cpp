@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/network/master_client.h"
+#include "master_peer.h"
 #include "net_fixture.h"
 #include "raw_player.h"
 
@@ -288,4 +289,30 @@ TEST_F(IdentifierPerServer, AFakeThatRelaysAnotherServersProofGetsNoIdentifierOf
     std::lock_guard<std::mutex> hold(real->SessionLock);
     for (const AdmissionEntry& a : real->Admission)
         EXPECT_NE(std::string(a.Identifier), identifier);
+}
+
+// A row names the server it lists by its key's identity: when another server answers at the row's
+// address (the listed one gone, another started on its port), the join ends before the player says
+// anything, and he reads that the server there is not the one listed.
+TEST_F(IdentifierPerServer, ARowsServerMustProveTheRowsKey)
+{
+    UseFixedPlayerKey();
+    auto other = StartServer(true);
+    auto player = NewClient("");
+    player->Identifier.clear();
+    player->LastSources = BrowseInternet;
+    HostInfo row;
+    SetField(row.Identifier, ulvax::test::TestIdentity("HOST-LISTED").c_str());
+    SetField(row.HostText, "127.0.0.1");
+    row.Port = other->Net.Port();
+    SetField(row.HostName, "Listed Host");
+    player->AddHost(1, row, NeverTime);
+    ASSERT_EQ(player->HostCount(), 1u);
+    Texts.clear();
+    ASSERT_TRUE(player->Connect(0, "", nullptr, 0));
+    ASSERT_TRUE(Pump({other.get(), player.get()}, [&] { return HasText("mpc_otherserver"); }));
+    EXPECT_EQ(player->ConnState, ConnIdle);
+    std::lock_guard<std::mutex> hold(other->SessionLock);
+    for (const AdmissionEntry& a : other->Admission)
+        EXPECT_FALSE(a.Used) << "the server at that address heard nothing";
 }
