@@ -1,13 +1,15 @@
 # The modules of the program, one per source folder, lowest layer first.
 # A module lists the modules and external targets it calls directly.
 
-# Platform layer: the only code that calls SDL, OpenGL, OpenAL, FFmpeg, ENet, Opus, iconv or POSIX.
+# Platform layer: the only code that calls SDL, OpenGL, OpenAL, FFmpeg, ENet, Opus, libsodium, iconv or POSIX.
 ulvax_module(platform_system platform/system DEPS PkgConfig::SDL2)
 ulvax_module(platform_window platform/window DEPS ulvax_platform_system PkgConfig::SDL2)
 ulvax_module(platform_gfx    platform/gfx    DEPS ulvax_platform_window PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL)
 ulvax_module(platform_audio  platform/audio  DEPS ulvax_platform_system PkgConfig::OPENAL PkgConfig::OPUS)
 ulvax_module(platform_video  platform/video  DEPS ulvax_platform_system PkgConfig::FFMPEG)
-ulvax_module(platform_net    platform/net    DEPS ulvax_platform_system PkgConfig::ENET)
+# Signing keys and sealing (libsodium): servers prove who they are.
+ulvax_module(platform_crypto platform/crypto DEPS ulvax_platform_system PkgConfig::SODIUM)
+ulvax_module(platform_net    platform/net    DEPS ulvax_platform_crypto ulvax_platform_system PkgConfig::ENET)
 
 # Engine foundation.
 ulvax_module(basic_core    basic/core    DEPS ulvax_platform_system)

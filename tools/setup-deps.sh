@@ -16,8 +16,8 @@ PACKAGES=(
   libopenal-dev libogg-dev libvorbis-dev
   # video (FFmpeg)
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  # network and voice
-  libenet-dev libopus-dev
+  # network and voice, and the servers' signing keys
+  libenet-dev libopus-dev libsodium-dev
   # images, fonts, compression
   libpng-dev libfreetype-dev fonts-dejavu-core zlib1g-dev
 )

@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "basic/core/settings.h"
 #include "game/network/server.h"
+#include "support/raw_challenge.h"
 
 namespace ulvax::test {
 
@@ -21,14 +23,14 @@ inline void UseLoopbackHostSettings()
     Settings.Multiplay_HostPassword[0] = 0;
 }
 
-// Starts the server on 127.0.0.1 at any free port as the host of the identifier, its bans kept in
-// the file banList; false when it could not start.
+// Starts the server on 127.0.0.1 at any free port under the test key of the name (the same server
+// for the same name), its bans kept in the file banList; false when it could not start.
 inline bool StartLoopbackServer(GServer& server, const std::string& banList, bool dedicated = false,
-                                const char* identifier = "HOST-ID")
+                                const char* keyName = "HOST-ID")
 {
     server.BindHost = "127.0.0.1";
     server.AnyPort = true;
-    server.Identifier = identifier;
+    server.Key = std::make_shared<const platform::crypto::SigningKey>(TestKey(keyName));
     server.Dedicated = dedicated;
     server.BanListPath = banList;
     return server.Start(false);

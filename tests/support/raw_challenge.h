@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/crypto/signing_key.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
 
@@ -74,39 +76,90 @@ inline std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId, 
     return bytes;
 }
 
-// Asks the server at `to` for the token of the host's socket (the request again every 100 ms);
-// false when none came within a second.
-inline bool FetchChallengeToken(ENetHost* host, const ENetAddress& to, uint32_t& token)
+// Asks the server at `to` for its challenge's answer for the host's socket (the request again every
+// 100 ms): the token its connect must carry, the session challenge its hello gives back and the key
+// the server proved; false when no sound answer came within a second.
+inline bool FetchChallenge(ENetHost* host, const ENetAddress& to, platform::net::wire::ChallengeAnswer& answer)
 {
+    // One nonce for the fetch, asked again as a client does: an answer to an earlier request of it
+    // counts, and whatever else arrives on the socket (what the server still sends to an earlier
+    // connection) is passed over.
+    static uint32_t fetches = 0;
+    platform::net::Nonce nonce{};
+    nonce[0] = 0x5E;
+    const uint32_t fetch = ++fetches;
+    std::memcpy(nonce.data() + 1, &fetch, sizeof fetch);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::vector<uint8_t> request =
-            platform::net::wire::WriteChallengeRequest(0x5EED0000u + uint32_t(attempt));
+        const std::vector<uint8_t> request = platform::net::wire::WriteChallengeRequest(nonce);
         ENetBuffer out{const_cast<uint8_t*>(request.data()), request.size()};
         enet_socket_send(host->socket, &to, &out, 1);
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
         if (enet_socket_wait(host->socket, &wait, 100) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
             continue;
-        uint8_t answer[64];
+        uint8_t bytes[platform::net::wire::MaxChallengeAnswerSize + 1];
         ENetAddress from{};
-        ENetBuffer in{answer, sizeof answer};
+        ENetBuffer in{bytes, sizeof bytes};
         const int got = enet_socket_receive(host->socket, &from, &in, 1);
-        uint32_t nonce = 0;
-        if (got > 0 && platform::net::wire::ReadChallengeAnswer(answer, size_t(got), nonce, token))
+        if (got > 0 && platform::net::wire::ReadChallengeAnswer(bytes, size_t(got), answer) &&
+            answer.ClientNonce == nonce)
             return true;
     }
     return false;
 }
 
-// An intercept for a raw ENet server: answers challenge requests, leaves the rest to ENet.
+inline bool FetchChallengeToken(ENetHost* host, const ENetAddress& to, uint32_t& token)
+{
+    platform::net::wire::ChallengeAnswer answer;
+    if (!FetchChallenge(host, to, answer))
+        return false;
+    token = answer.Token;
+    return true;
+}
+
+// The hello a client sends after that answer: it gives back the nonce and the session challenge, and
+// goes sealed to the key the server proved (in the open to a server without one).
+inline std::vector<uint8_t> HelloAfter(const platform::net::wire::ChallengeAnswer& answer,
+                                       platform::net::wire::Hello hello)
+{
+    hello.ClientNonce = answer.ClientNonce;
+    hello.Challenge = answer.Challenge;
+    if (!answer.ServerKey)
+        return platform::net::wire::WriteHello(hello);
+    std::vector<uint8_t> sealed;
+    platform::net::wire::WriteSealedHello(hello, *answer.ServerKey, sealed);
+    return sealed;
+}
+
+// An intercept for a raw ENet server: answers challenge requests (unsigned, with a token and a
+// challenge it does not check), leaves the rest to ENet.
 inline int ENET_CALLBACK AnswerChallenges(ENetHost* host, ENetEvent*)
 {
-    uint32_t nonce = 0;
-    if (!platform::net::wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, nonce))
+    platform::net::wire::ChallengeAnswer a;
+    if (!platform::net::wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, a.ClientNonce))
         return 0;
-    const std::vector<uint8_t> answer = platform::net::wire::WriteChallengeAnswer(nonce, 0x70CE7u);
+    a.Token = 0x70CE7u;
+    const std::vector<uint8_t> answer = platform::net::wire::WriteChallengeAnswer(a, nullptr);
     ENetBuffer out{const_cast<uint8_t*>(answer.data()), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &out, 1);
     return 1;
+}
+
+// A signing key of the tests' own, the same for the same name (a server's or a host's).
+inline platform::crypto::SigningKey TestKey(const std::string& name)
+{
+    platform::crypto::Seed seed{};
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < seed.size(); ++i) {
+        h ^= uint8_t(i < name.size() ? name[i] : i);
+        h *= 0x100000001B3ull;
+        seed[i] = uint8_t(h >> 56) ^ uint8_t(name.size() * 31 + i);
+    }
+    for (char c : name) {
+        h ^= uint8_t(c);
+        h *= 0x100000001B3ull;
+        seed[h % seed.size()] ^= uint8_t(h >> 24);
+    }
+    return platform::crypto::SigningKey::FromSeed(seed);
 }
 
 }  // namespace ulvax::test

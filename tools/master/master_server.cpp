@@ -8,6 +8,7 @@
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/visible_text.h"
+#include "game/network/host_registration.h"
 #include "game/network/host_session.h"
 #include "game/network/listed_identifier.h"
 #include "host_wire.h"
@@ -180,7 +181,6 @@ bool MasterServer::Admit(const std::string& identifier, const std::string& host,
     c.Address = host;
     platform::net::ResolveHost(host, c.Ip);
     c.Identifier = identifier;
-    c.ListedAs = ListedIdentifier(identifier);
     c.Since = c.LastAsked = c.CreditsAt = Now();
     return true;
 }
@@ -191,7 +191,6 @@ void MasterServer::Forget(uint32_t context)
     if (it == Connections.end())
         return;
     Unlist(it->second, false);
-    Waiting.erase(context);
     if (--PerAddress[it->second.Address] <= 0)
         PerAddress.erase(it->second.Address);
     ContextOf.erase(it->second.Player);
@@ -239,7 +238,7 @@ void MasterServer::CreatePlayer(platform::net::PlayerId player, uint32_t context
 bool MasterServer::OwnSession(const Connection& c, const Instance& session) const
 {
     if (HasHostSessionForm(session))
-        return HostSessionNames(session, c.Identifier);
+        return HostSessionNames(session, c.ListedAs);
     const auto owner = Owners.find(session);
     return owner == Owners.end() || owner->second.ListedAs == c.ListedAs;
 }
@@ -248,7 +247,6 @@ void MasterServer::List(uint32_t context, Connection& c)
 {
     c.Listed = true;
     ListedById[c.ListedAs] = context;
-    Waiting.erase(context);
     if (HasHostSessionForm(c.Session))
         return;
     Owner& owner = Owners[c.Session];
@@ -277,29 +275,6 @@ void MasterServer::Unlist(Connection& c, bool givenUp)
     }
 }
 
-void MasterServer::ListWaiting(const std::string& listedAs)
-{
-    if (ListedById.count(listedAs))
-        return;
-    for (auto it = Waiting.begin(); it != Waiting.end();) {
-        Connection& c = Connections[*it];
-        if (c.ListedAs != listedAs) {
-            ++it;
-            continue;
-        }
-        // Its session became another identity's meanwhile: it is not kept waiting.
-        if (!OwnSession(c, c.Session)) {
-            c.Registered = false;
-            it = Waiting.erase(it);
-            continue;
-        }
-        List(*it, c);
-        if (Verbose)
-            PrintAboutHost(c.Identifier, "registered");
-        return;
-    }
-}
-
 void MasterServer::SendToListeners(const std::vector<uint8_t>& message,
                                    const std::vector<platform::net::PlayerId>& listeners)
 {
@@ -317,39 +292,56 @@ void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t contex
         if (it == Connections.end() || it->second.Player != player)
             return;
         const bool listed = it->second.Listed;
-        const std::string listedAs = it->second.ListedAs;
         if (listed) {
-            gone = HostGone(it->second.Session, listedAs);
+            gone = HostGone(it->second.Session, it->second.ListedAs);
             if (Verbose)
-                PrintAboutHost(it->second.Identifier, "went away");
+                PrintAboutHost(it->second.ListedAs, "went away");
         }
         Forget(context);
         if (!listed)
             return;
-        ListWaiting(listedAs);
         listeners = ListenersLocked();
     }
     SendToListeners(gone, listeners);
 }
 
-// Under Lock. gone receives the "host gone" of a session the connection gives up.
-void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone)
+// Under Lock. gone receives the "host gone" of a session the connection gives up (or that an earlier
+// connection of its key held).
+void MasterServer::Register(uint32_t context, const uint8_t* payload, size_t size,
+                            const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone)
 {
     Connection& c = Connections[context];
-    HostWire h;
-    if (!ReadHostWire(wire, size, h))
-        return;
-    // Only under the identifier the connection connected with (or its listed form).
-    const std::string claimed = Upper(h.Identifier);
-    if (claimed != Upper(c.Identifier) && claimed != c.ListedAs) {
+    // Only a registration its key signed for this connection: copies of one (from a list, a log,
+    // another connection or master) prove nothing.
+    size_t wireSize = 0;
+    platform::crypto::PublicKey key{};
+    if (!challenge || !ReadRegistrationProof(payload, size, *challenge, wireSize, key)) {
         if (Verbose)
-            PrintAboutHost(c.Identifier, "is not listed: it registers another identifier");
+            PrintAboutHost(c.Registered ? c.ListedAs : std::string("a connection"),
+                           "is not listed: its registration is not signed by its key for its connection");
         return;
     }
+    HostWire h;
+    if (!ReadHostWire(payload, wireSize, h))
+        return;
+    const std::string identity = ListedIdentifier(key);
+    // One key for each connection, and the row names the key's identity.
+    if (c.Registered && c.ListedAs != identity) {
+        if (Verbose)
+            PrintAboutHost(c.ListedAs, "is not listed under another key: its connection registered this one");
+        return;
+    }
+    if (Upper(h.Identifier) != identity) {
+        if (Verbose)
+            PrintAboutHost(identity, "is not listed: it registers another identifier than its key's");
+        return;
+    }
+    c.ListedAs = identity;
+    c.Identifier = identity;
     // Only a session of its own: a copy of another host's is refused, not kept for later.
     if (!OwnSession(c, h.Instance)) {
         if (Verbose)
-            PrintAboutHost(c.Identifier, "is not listed: its session is another host's");
+            PrintAboutHost(identity, "is not listed: its session is another host's");
         return;
     }
     h.Identifier = c.ListedAs;
@@ -357,7 +349,6 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
     MakeTextsPlain(h);
 
     const bool wasListed = c.Listed;
-    const bool wasWaiting = c.Registered && !c.Listed;
     c.Registered = true;
     c.RegisteredAt = Now();
     c.Row = WriteHostWire(h);
@@ -369,18 +360,24 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
     c.Session = h.Instance;
     if (c.Listed)
         return;  // the same session again: its row renewed
-    const auto holder = ListedById.find(c.ListedAs);
-    if (holder == ListedById.end()) {
+    // Another connection of the key lists it (the host come back before the master noticed its
+    // earlier connection went): the proven newcomer takes the row at once. The earlier connection
+    // lists nothing more and is let go once idle; its session's row goes when it was another session.
+    if (const auto holder = ListedById.find(c.ListedAs); holder != ListedById.end() && holder->second != context) {
+        Connection& earlier = Connections[holder->second];
+        if (earlier.Session != c.Session)
+            gone = HostGone(earlier.Session, earlier.ListedAs);
+        Unlist(earlier, earlier.Session == c.Session);
+        earlier.Registered = false;
+        earlier.LastAsked = Now();
+        if (Verbose)
+            PrintAboutHost(c.ListedAs, "registered from a new connection: its earlier one gives way");
         List(context, c);
-        if (Verbose && !wasListed)
-            PrintAboutHost(c.Identifier, "registered");
         return;
     }
-    // Another connection of the identity lists it (the host come back before the master noticed
-    // its earlier connection went, or a second server of one key): this one waits for it to go.
-    Waiting.insert(context);
-    if (Verbose && !wasWaiting)
-        PrintAboutHost(c.Identifier, "waits: another connection of its identifier is listed");
+    List(context, c);
+    if (Verbose && !wasListed)
+        PrintAboutHost(c.ListedAs, "registered");
 }
 
 void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
@@ -436,6 +433,8 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
     if (size < 2)
         return;
     const uint16_t type = uint16_t(m[0] | m[1] << 8);
+    // What a registration is signed over (asked of the transport before the lock: it takes its own).
+    const auto challenge = type == 1000 ? Net.PlayerChallenge(from) : std::nullopt;
     if (type == 1010 && size == 33) {
         {
             std::lock_guard<std::mutex> hold(Lock);
@@ -455,7 +454,7 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
             return;
         c->LastAsked = Now();
         if (type == 1000)
-            Register(context, m + 2, size - 2, gone);
+            Register(context, m + 2, size - 2, challenge, gone);
         else if (type == 1020 && size == 2)
             c->Listening = false;
         if (!gone.empty())

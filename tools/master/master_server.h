@@ -3,7 +3,9 @@
 // Protocol (16-bit type first; scrambling: key byte, each following byte XORed with the key, the key
 // raised by 0xAA after each):
 //   connect data (31 bytes): key, then the player identifier in 30 bytes (NUL-terminated); scrambled
-//   1000 from a host: its HostInfo wire form (at most 447 bytes; key byte first, scrambled)
+//   1000 from a host: its HostInfo wire form (at most 447 bytes; key byte first, scrambled), then its
+//        public key and its signature over the connection's session challenge and the wire form
+//        (game/network/host_registration.h)
 //   1010 from a browser (33 bytes): key at 2, a listed identifier in 30 bytes at 3 (empty = all);
 //        scrambled from offset 2 over 31 bytes. Answered by one 2000 per matching host, then 2010; the
 //        browser then hears of hosts that go away (2020) until it sends 1020.
@@ -14,20 +16,23 @@
 // Every message is checked against its size; a host whose wire form does not hold together is not
 // listed. Everything runs on the network thread of the server object (Tick on the caller's).
 //
-// A host's row belongs to an identity: the identifier the connection connected with. A registration
-// is taken only under that identifier, and listed under its ListedIdentifier (the identifier itself
-// is never handed out), at the address the connection comes from (the host text is replaced; the
-// port stays the host's), its texts without control characters or line breaks. Its session
-// instance GUID must be its own: a GUID of the form that names its host (host_session.h) must name
-// the connection's identifier, and any other GUID must not be listed now, or have been listed last,
-// under another identity. A registration that fails this is refused, never kept to be listed later.
-// A GUID of the naming form needs no memory: its copies are never listed, also right after the
-// master restarts. Other GUIDs (of hosts that draw theirs at random) are owned as the master's
-// running memory says, which holds at most RememberedSessions not listed now: after a restart the
-// first identity to register one owns it. A registration of an identity that another connection
-// lists (the host come back before the master noticed its earlier connection went) waits unlisted
-// until that connection goes or lets go of it, and is then listed at once. "Host gone" goes out
-// only for a row that the leaving connection listed (or gave up by registering another session).
+// A host's row belongs to a key: a registration is taken only when the key it carries signed it over
+// the session challenge of the very connection it came on (what the master's transport answered that
+// connection's challenge with), so nothing a list, a log or another master shows registers as a host.
+// It is listed under the key's identity (ListedIdentifier, a digest of the public key: nothing
+// printed is a secret), which its wire form must name, at the address the connection comes from (the
+// host text is replaced; the port stays the host's), its texts without control characters or line
+// breaks. A connection registers one key. Its session instance GUID must be its own: a GUID of the
+// form that names its host (host_session.h) must name the key's identity, and any other GUID must not
+// be listed now, or have been listed last, under another identity. A registration that fails this is
+// refused, never kept to be listed later. A GUID of the naming form needs no memory: its copies are
+// never listed, also right after the master restarts. Other GUIDs (of hosts that draw theirs at
+// random) are owned as the master's running memory says, which holds at most RememberedSessions not
+// listed now: after a restart the first identity to register one owns it. A registration of a key
+// that another connection lists (the host come back after a stall, before the master noticed its
+// earlier connection went) is listed at once: the earlier connection gives way, lists nothing more
+// and is let go once idle. "Host gone" goes out only for a row that a connection stops listing (it
+// left, registered another session, or gave way to a connection of another session).
 //
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
 // full master makes room as the game server's session does for connections that are not players
@@ -45,10 +50,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/net/net_challenge.h"
 #include "platform/net/net_session.h"
 
 class MasterServer : public platform::net::ServerHandler {
@@ -90,8 +96,8 @@ public:
 
 private:
     using Instance = std::array<uint8_t, 16>;
-    // A connection: the address it counts against, the identifier it connected with, its row and
-    // its query budget.
+    // A connection: the address it counts against, the identifier it connected with (once it
+    // registered, its key's identity), its row and its query budget.
     struct Connection {
         std::string Address;
         uint32_t Ip = 0;  // the address, IPv4 in network order
@@ -107,7 +113,7 @@ private:
         Clock::time_point RegisteredAt;
         std::vector<uint8_t> Row;  // the wire form as listed
         Instance Session{};
-        std::string ListedAs;  // ListedIdentifier(Identifier): upper case
+        std::string ListedAs;  // the identity of the key it registered (upper case), once it did
     };
     // The identity a session GUID (of a form that does not name its host) is listed under, or was
     // listed under last; Unlisted orders those not listed now, the earliest forgotten first.
@@ -117,15 +123,14 @@ private:
     };
     bool Admit(const std::string& identifier, const std::string& address, uint32_t& context);
     void Forget(uint32_t context);
-    void Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone);
+    void Register(uint32_t context, const uint8_t* payload, size_t size,
+                  const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone);
     void Answer(platform::net::PlayerId from, const uint8_t* query);
     bool OwnSession(const Connection& c, const Instance& session) const;
     void List(uint32_t context, Connection& c);
     // Takes the row out of the list; the session's owner is remembered unless the connection gave
     // the session up itself.
     void Unlist(Connection& c, bool givenUp);
-    // Lists a registration of the identity that waits, if one may be listed now.
-    void ListWaiting(const std::string& listedAs);
     Connection* Find(platform::net::PlayerId player, uint32_t* context = nullptr);
     std::vector<platform::net::PlayerId> ListenersLocked() const;
     void SendToListeners(const std::vector<uint8_t>& message, const std::vector<platform::net::PlayerId>& listeners);
@@ -139,7 +144,6 @@ private:
     std::map<Instance, Owner> Owners;  // sessions of a form that does not name the host
     std::map<uint64_t, Instance> UnlistedOwners;  // by Owner::Unlisted
     uint64_t NextUnlisted = 1;
-    std::set<uint32_t> Waiting;  // contexts of registrations not listed
     uint32_t NextContext = 1;
     std::atomic<uint64_t> ListBytes{0};
 };

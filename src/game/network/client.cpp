@@ -62,13 +62,11 @@ bool GClient::Init()
         std::string error;
         if (!LoadFavourites(FavouritesPath.c_str(), Favourites, &error))
             LogPrint("Favourites: %s", error.c_str());
-        // A favourite saved under a host's own identifier (as the master once listed them) is kept
-        // under the listed identifier the master names that host by now.
-        for (FavouriteEntry& f : Favourites) {
-            if (!IsListedIdentifier(f.Identifier))
-                SetField(f.Identifier, ListedIdentifier(f.Identifier).c_str());
+        // Favourites of earlier versions (kept under identifiers that no server proves now) stay in
+        // the list and the file: the master lists no host under them, so they show as unreachable
+        // until the player removes them.
+        for (FavouriteEntry& f : Favourites)
             MakePlainLine(f.HostName, sizeof f.HostName);
-        }
     }
     ConnectTimer = 2.0f;
     return true;
@@ -169,30 +167,23 @@ bool GClient::BrowseHosts(uint32_t sources, bool restart)
 
 void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress& host, uint32_t roundTripMs)
 {
+    // Only an answer that proves a key counts, and it counts for the identity of that key alone: what
+    // the answer's description says its identifier is does not matter, so no answer renames a row.
+    if (!desc.ServerKey)
+        return;
     HostInfo info;
     if (!ReadHostInfo(desc.Reserved.data(), desc.Reserved.size(), info))
         return;  // an answer that does not hold a sound description is not listed
     MakeTextsPlain(info);
-    // The browser keeps hosts under the name the master lists them by, never their own identifier.
-    if (!IsListedIdentifier(info.Identifier))
-        SetField(info.Identifier, ListedIdentifier(info.Identifier).c_str());
+    SetField(info.Identifier, ListedIdentifier(*desc.ServerKey).c_str());
     std::lock_guard<std::mutex> hold(HostLock);
-    // An answer refreshes only the row of its session at its own address, and never takes the name
-    // of a row at another address: no row shows one host's name with another's address. A server of
-    // the local network answers the search at each of its addresses (loopback, its interfaces): its
-    // local row, of the same session and name, follows the latest answer, as the master's rows never do.
-    auto sameName = [&](const HostEntry& e) {
-        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0;
-    };
+    // The answer refreshes the row of its identity at its own address. A server of the local network
+    // answers the search at each of its addresses (loopback, its interfaces): its local row follows
+    // the latest answer, as the master's rows never do (the master says where a host is).
     auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
-        return e.Info.Instance == desc.Instance && (SameAddress(e.Address, host) || (e.Source == 0 && sameName(e)));
+        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0 &&
+               (SameAddress(e.Address, host) || e.Source == 0);
     });
-    const HostEntry* own = it == HostList.end() ? nullptr : &*it;
-    const bool nameTaken = std::any_of(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
-        return &e != own && sameName(e) && !SameAddress(e.Address, host);
-    });
-    if (nameTaken)
-        return;
     if (it == HostList.end()) {
         // New rows come from the local network's answers only; elsewhere an answer measures a row.
         if (!(Sources & BrowseLocal) || HostList.size() >= MaxHostEntries)
@@ -211,6 +202,7 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
     e.Info.Instance = desc.Instance;
     e.Info.CurrentPlayers = int32_t(desc.CurrentPlayers) - (info.Dedicated ? 1 : 0);
     e.Address = host;
+    e.Key = desc.ServerKey;
     HostTextFromAddress(host, e.HostText, e.Port);
     e.Latency = std::max<uint32_t>(roundTripMs, 1);  // 0 would mean "not measured"
     e.TimeToLive = e.Source ? NeverTime : LocalHostTimeToLive;
@@ -229,6 +221,7 @@ void GClient::AddHost(int source, const HostInfo& listed, float timeToLive)
         return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0;
     });
     uint32_t latency = 0;
+    std::optional<platform::crypto::PublicKey> key;
     if (it == HostList.end()) {
         if (LastSources == BrowseFavourites || HostList.size() >= MaxHostEntries)
             return;
@@ -237,6 +230,7 @@ void GClient::AddHost(int source, const HostInfo& listed, float timeToLive)
     } else {
         if (address && SameAddress(it->Address, *address))
             latency = it->Latency;
+        key = it->Key;  // the key its identity stands for
         *it = HostEntry{};
     }
     HostEntry& e = *it;
@@ -245,6 +239,7 @@ void GClient::AddHost(int source, const HostInfo& listed, float timeToLive)
     e.Reachable = 1;
     e.Refreshed = 1;
     e.Latency = latency;
+    e.Key = key;
     e.Address = address;
     e.HostText = info.HostText;
     e.Port = info.Port;
@@ -349,23 +344,22 @@ bool GClient::Connect(int entry, const char* password, const char* addressText, 
     Leave();
     LastResult = 0;
     bool needsPassword = true;
-    std::string serverName;
+    ConnectIdentity.clear();
     if (addressText && *addressText) {
         DirectAddress = AddressFromHost(addressText, port);
         if (!DirectAddress)
             return false;
         ConnectInstance = {};
-        serverName = ServerNameOf(*DirectAddress);
     } else {
         std::lock_guard<std::mutex> hold(HostLock);
         SelectedHost = entry >= 0 && size_t(entry) < HostList.size() ? entry : -1;
         if (SelectedHost >= 0) {
-            needsPassword = HostList[size_t(SelectedHost)].Info.PasswordRequired != 0;
-            ConnectInstance = HostList[size_t(SelectedHost)].Info.Instance;
-            serverName = ServerNameOf(HostList[size_t(SelectedHost)].Info.Identifier);
+            const HostEntry& row = HostList[size_t(SelectedHost)];
+            needsPassword = row.Info.PasswordRequired != 0;
+            ConnectInstance = row.Info.Instance;
+            ConnectIdentity.assign(row.Info.Identifier, strnlen(row.Info.Identifier, sizeof row.Info.Identifier));
         }
     }
-    ConnectIdentifier = Identifier.empty() ? PlayerIdentifierFor(serverName) : Identifier;
     SetField(Own.Name, Settings.Multiplay_PlayerName);
     Own.Face = Settings.Multiplay_PlayerFace;
     Password = needsPassword && password ? std::string(password).substr(0, MaxPasswordChars) : std::string();
@@ -416,6 +410,8 @@ void GClient::ConnectComplete(result::Code code)
         DisconnectReason = ReasonBanned;
     else if (code == RefusedIdentifierInUse)
         DisconnectReason = ReasonIdentifierInUse;
+    else if (code == platform::net::OtherServerKey)
+        DisconnectReason = ReasonOtherServer;
     else if (code != 0)
         DisconnectReason = ReasonCannotConnect;
 }
@@ -540,6 +536,7 @@ void GClient::Update(float step)
                            : reason == ReasonBanned          ? "mpc_banned"
                            : reason == ReasonServerClosed    ? "mpc_serverclosed"
                            : reason == ReasonIdentifierInUse ? "mpc_identinuse"
+                           : reason == ReasonOtherServer     ? "mpc_otherserver"
                                                              : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)
@@ -575,8 +572,21 @@ void GClient::Update(float step)
                 if (SelectedHost >= 0 && size_t(SelectedHost) < HostList.size())
                     host = HostList[size_t(SelectedHost)].Address;
             }
-            const auto data = EncodeConnectData(ConnectIdentifier, Settings.Misc_GameName);
-            if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, data.data(), data.size())) {
+            // The server proves its key before the player says anything: a row's server must prove the
+            // row's identity, a typed address any key. The player's identifier for that key is made
+            // then (on the network thread, from what is worked out here) and sealed to it.
+            platform::net::Client::ServerProof proof;
+            proof.AcceptKey = [expected = ConnectIdentity](const std::optional<platform::crypto::PublicKey>& key) {
+                return key && (expected.empty() || strcasecmp(ListedIdentifier(*key).c_str(), expected.c_str()) == 0);
+            };
+            proof.MakeData = [secret = Identifier.empty() ? CurrentPlayerSecret() : PlayerSecret{}, fixed = Identifier,
+                              mod = std::string(Settings.Misc_GameName)](
+                                 const std::optional<platform::crypto::PublicKey>& key) {
+                const std::string id = !fixed.empty() ? fixed : key ? PlayerIdentifierFor(secret, *key) : std::string();
+                const auto data = EncodeConnectData(id, mod.c_str());
+                return std::vector<uint8_t>(data.begin(), data.end());
+            };
+            if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, nullptr, 0, proof)) {
                 ConnectedHost = HostPortText(*host);
                 ConnState = ConnConnecting;
                 ConnectTimer = 20.0f;

@@ -18,6 +18,8 @@
 #include "game/network/net_base.h"
 #include "platform/net/net_session.h"
 
+// A known host. Info.Identifier is its identity (listed_identifier.h): the master's row names it so,
+// and an answer of the host's own counts for the row only when it proves the key of that identity.
 struct HostEntry {
     HostInfo Info;
     uint8_t Source = 0;  // 1 from the master server
@@ -28,6 +30,7 @@ struct HostEntry {
     uint32_t Port = 0;
     uint32_t Latency = 0;  // milliseconds, 0 = not measured
     float TimeToLive = 0.0f;
+    std::optional<platform::crypto::PublicKey> Key;  // the key an answer of the host proved, once one came
 };
 
 enum : uint32_t { BrowseLocal = 1, BrowseInternet = 2, BrowseFavourites = 4 };
@@ -41,6 +44,7 @@ enum : int32_t {
     ReasonBanned = 11,
     ReasonServerClosed = 12,  // the server ended its session (a quit, a shut-down)
     ReasonIdentifierInUse = 13,  // a connection of the player's identifier from another address holds it
+    ReasonOtherServer = 14,  // the server at the row's address proved another key than the row's (or none)
     ReasonTerminated = 100,
 };
 
@@ -73,7 +77,7 @@ public:
     void Send(const uint8_t* message, size_t size);
     bool Replay(const char* name);
 
-    // From the master server (main thread). Rows are kept under the listed identifier (see
+    // From the master server (main thread). Rows are kept under the identity (see
     // listed_identifier.h), from the master and from local answers alike; a row's texts are kept
     // without control characters or line breaks.
     void AddHost(int source, const HostInfo& info, float timeToLive);
@@ -124,7 +128,7 @@ public:
     bool VoiceConfirmed = false;  // the own slot has shown the voice
 
     // Sent as is to every server when set (tests); else each server is sent the player's identifier
-    // for its name (PlayerIdentifierFor, master_client.h), worked out at Connect.
+    // for the key it proved (PlayerIdentifierFor, master_client.h).
     std::string Identifier;
     std::string FavouritesPath;  // "<save folder>__mpfavourites__.dat" by default
     uint16_t EnumPort = 0;  // the game port queried by the local-network enumeration (0: Multiplay_Port)
@@ -137,5 +141,7 @@ private:
 
     platform::net::Client Net;
     std::array<uint8_t, 16> ConnectInstance{};
-    std::string ConnectIdentifier;  // in the connect data of the server being joined
+    // The identity the server being joined must prove (its row's); empty for a typed address, where
+    // whatever key the server proves names it.
+    std::string ConnectIdentity;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // The session instance GUID a server hosts under, made so that it names its host: four fixed bytes
 // that mark the form, four drawn bytes, and eight bytes of the SHA-256 of a fixed label, the host's
-// identifier in upper case and the drawn bytes. Every row of the master's list and every search
-// answer carries the GUID, but the identifier stays secret (only its digest is listed), so whoever
-// copies a GUID can neither make one for the host's identifier nor have one of his own identifier
-// that equals it. The master server, to which the host connects with its identifier, checks it: a
-// registration of a GUID of this form that does not name the connection's identifier is another
-// host's session. The game's server (src/game/network) and the master server (tools/master) both
-// use this header.
+// identity (its listed identifier, the digest of its public key) in upper case and the drawn bytes.
+// Every row of the master's list and every search answer carries the GUID. The master server, to which
+// the host proves its key, checks it: a registration of a GUID of this form that does not name the
+// identity of the key that signed it is another host's session, so a copy of a host's GUID is never
+// listed under another key. The game's server (src/game/network) and the master server (tools/master)
+// both use this header.
 #include <array>
 #include <cctype>
 #include <cstdint>

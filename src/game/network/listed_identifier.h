@@ -1,23 +1,23 @@
 #pragma once
-// The name under which the master server lists a host and browsers keep their favourites: a one-way
-// digest of the host's player identifier, so that the list never shows an identifier anyone could
-// connect or register under. "#" and 28 hexadecimal digits: 112 bits of the SHA-256 of a fixed label
-// and the identifier in upper case (identifiers match without regard to case). The master server
-// (tools/master) and the game's browser both use this header.
+// A server's identity: the name under which the master server lists it, browsers keep its row and
+// favourites, and its terminal shows it. "#" and 28 hexadecimal digits: 112 bits of the SHA-256 of a
+// fixed label and the server's public signing key, so that only the holder of that key can prove to be
+// the server of an identity (it signs what a browser or the master asks it fresh). The master server
+// (tools/master) and the game both use this header.
 #include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "basic/core/sha256.h"
+#include "platform/crypto/signing_key.h"
 
 inline constexpr size_t ListedIdentifierLength = 29;
 
-inline std::string ListedIdentifier(std::string_view identifier)
+inline std::string ListedIdentifier(const platform::crypto::PublicKey& key)
 {
-    std::string text = "ulvax listed host:";
-    for (const char c : identifier)
-        text.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+    std::string text = "ulvax server key:";
+    text.append(reinterpret_cast<const char*>(key.data()), key.size());
     const auto digest = Sha256(text);
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::string listed = "#";

@@ -24,17 +24,10 @@ const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8
 namespace {
 
 // An identifier of the player for one use: "ULVX-" and 16 hexadecimal digits of a keyed hash of the
-// use's name under the player's secret key. Whoever receives it can neither find the key from it nor
+// use's bytes under the player's secret key. Whoever receives it can neither find the key from it nor
 // make the identifier of another use.
-std::string KeyedIdentifier(std::string_view use)
+std::string KeyedIdentifier(const PlayerSecret& secret, std::string_view use)
 {
-    std::array<uint64_t, 2> secret{};
-    if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env) {
-        const auto digest = Sha256(std::string("ulvax player key:") + env);
-        std::memcpy(secret.data(), digest.data(), sizeof secret);
-    } else {
-        std::memcpy(secret.data(), Settings.PlayerKey(), sizeof secret);
-    }
     const uint64_t hash = platform::net::SipHash24(secret, reinterpret_cast<const uint8_t*>(use.data()), use.size());
     char id[24];
     std::snprintf(id, sizeof id, "ULVX-%016llX", static_cast<unsigned long long>(hash));
@@ -43,27 +36,36 @@ std::string KeyedIdentifier(std::string_view use)
 
 }  // namespace
 
-std::string PlayerIdentifierFor(std::string_view serverName)
+PlayerSecret CurrentPlayerSecret()
 {
-    // Names match without regard to case, as listed identifiers do.
-    std::string use = "ulvax player identifier for:";
-    for (const char c : serverName)
-        use.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    return KeyedIdentifier(use);
+    PlayerSecret secret{};
+    if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env) {
+        const auto digest = Sha256(std::string("ulvax player key:") + env);
+        std::memcpy(secret.data(), digest.data(), sizeof secret);
+    } else {
+        std::memcpy(secret.data(), Settings.PlayerKey(), sizeof secret);
+    }
+    return secret;
 }
 
-std::string LocalHostIdentifier() { return KeyedIdentifier("ulvax host identifier"); }
-
-std::string ServerNameOf(const char* listedIdentifier)
+std::string PlayerIdentifierFor(const PlayerSecret& secret, const platform::crypto::PublicKey& serverKey)
 {
-    return std::string(listedIdentifier, strnlen(listedIdentifier, sizeof HostInfo::Identifier));
+    std::string use = "ulvax player identifier for the server key:";
+    use.append(reinterpret_cast<const char*>(serverKey.data()), serverKey.size());
+    return KeyedIdentifier(secret, use);
 }
 
-std::string ServerNameOf(const NetAddress& typed)
+std::string PlayerIdentifierFor(const platform::crypto::PublicKey& serverKey)
+{
+    return PlayerIdentifierFor(CurrentPlayerSecret(), serverKey);
+}
+
+std::string MasterBrowserIdentifier(const NetAddress& master)
 {
     uint32_t ipv4 = 0;
-    const std::string host = platform::net::ResolveHost(typed.Host, ipv4) ? platform::net::Ipv4Text(ipv4) : typed.Host;
-    return host + ":" + std::to_string(typed.Port ? typed.Port : platform::net::DefaultGamePort);
+    const std::string host =
+        platform::net::ResolveHost(master.Host, ipv4) ? platform::net::Ipv4Text(ipv4) : master.Host;
+    return KeyedIdentifier(CurrentPlayerSecret(), "ulvax master browser:" + host + ":" + std::to_string(master.Port));
 }
 
 GMasterClient::GMasterClient() = default;
@@ -74,10 +76,10 @@ bool GMasterClient::Init()
 {
     if (auto a = AddressFromHost(Settings.Multiplay_MasterServerIP, uint32_t(Settings.Multiplay_MasterServerPort)))
         MasterAddress = *a;
-    // A browser's connection is named as a player's to a server of the master's address (a hosting
-    // server's is named by its host identifier, set before).
+    // A browser's connection says it is this player's browser of this master (a hosting server's
+    // gives its identity, set before; what it lists under is the key its registration proves).
     if (Identifier.empty())
-        Identifier = PlayerIdentifierFor("master " + ServerNameOf(MasterAddress));
+        Identifier = MasterBrowserIdentifier(MasterAddress);
     Net.Initialize(this, uint16_t(Settings.Multiplay_MasterClientPort));
     State = Waiting;
     Timer = 0.5f;

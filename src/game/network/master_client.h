@@ -6,7 +6,8 @@
 //
 // Master messages (16-bit type first):
 //   connect data (31 bytes): key byte, then the player identifier in 30 bytes; scrambled over 31
-//   1000 server to master: the HostInfo wire form
+//   1000 server to master: the HostInfo wire form, then the host's public key and its signature over
+//        the connection's session challenge and the wire form (host_registration.h)
 //   1010 client to master (33 bytes): key byte, then a server identifier in 30 bytes (empty = all);
 //        scrambled from the key byte over 31 bytes
 //   1020 client to master (2 bytes): stop sending answers
@@ -16,16 +17,19 @@
 //   2020 master to client (48 bytes): the session instance GUID of a server that went away, then its
 //        listed identifier in 30 bytes (NUL-terminated): only the row of that server and session is
 //        dropped. Earlier masters sent the GUID alone (18 bytes), which drops the row of that session.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/network/addresses.h"
+#include "platform/crypto/signing_key.h"
 #include "platform/net/net_session.h"
 
 namespace mastermsg {
@@ -49,17 +53,18 @@ extern const platform::net::Guid MasterApplication;
 // The opaque identifiers of this player (at most 29 characters): "ULVX-" and a keyed hash, under the
 // player's secret key (drawn at random on first use and kept in the settings; $ULVAX_PLAYER_ID stands
 // in for it when set), of what the identifier is for. A server the player joins receives the one
-// made for that server's name (ServerNameOf): the same there on every join, whatever else the player
-// did, and worth nothing on any other server (its operator cannot pass for the player elsewhere).
-// LocalHostIdentifier names a server this player hosts. None of them shows the key or another.
-std::string PlayerIdentifierFor(std::string_view serverName);
-std::string LocalHostIdentifier();
-// The name a player's identifier for a server is made for: the listed identifier a row of the server
-// list names it by (the master ties it to the host's own identifier; a local network server gives
-// it in its answer, the same at each of its addresses), or for a typed address its IPv4 address and
-// port (DefaultGamePort when none), since only the address names a server nobody lists.
-std::string ServerNameOf(const char* listedIdentifier);
-std::string ServerNameOf(const NetAddress& typed);
+// made for the public key that server proved before the player said anything (the challenge's
+// answer): the same there on every join, whichever way the player reached it (a row of the master's
+// list or of the local search, a favourite, its typed address), and worth nothing on any other
+// server (its operator cannot pass for the player elsewhere). It travels sealed to that key, so no
+// other machine reads it. None of them shows the key or another.
+using PlayerSecret = std::array<uint64_t, 2>;
+// The player's secret as the identifiers use it (main thread: the first use draws and saves the key).
+PlayerSecret CurrentPlayerSecret();
+std::string PlayerIdentifierFor(const PlayerSecret& secret, const platform::crypto::PublicKey& serverKey);
+std::string PlayerIdentifierFor(const platform::crypto::PublicKey& serverKey);
+// What a browser's connection to the master at that address says it is (one for each master).
+std::string MasterBrowserIdentifier(const NetAddress& master);
 
 class GMasterClient : public platform::net::ClientHandler {
 public:
@@ -79,12 +84,14 @@ public:
     void OnAppMessage(const uint8_t* message, size_t size);
     bool Send(const uint8_t* message, size_t size);
     bool IsConnected() const { return State == Connected; }
+    // The session challenge of the connection to the master: what a registration is signed over.
+    std::optional<platform::net::SessionChallenge> SessionChallenge() const { return Net.Challenge(); }
 
     std::atomic<int32_t> State{Waiting};
     float Timer = 0.5f;
     float RefreshTimer = RefreshSeconds;
     NetAddress MasterAddress;
-    std::string Identifier;  // sent in the connect data
+    std::string Identifier;  // sent in the connect data (a hosting server's: its identity)
 
     // Network-thread side.
     void ConnectComplete(result::Code code) override;

@@ -13,16 +13,53 @@
 #include "game/game.h"
 #include "game/network/client.h"
 #include "game/network/game_definitions.h"
+#include "game/network/host_registration.h"
 #include "game/network/host_session.h"
 #include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/ship_commands.h"
 #include "game/network/voice.h"
 #include "game/state/gvspace.h"
+#include "platform/crypto/key_file.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+
+std::string DefaultServerKeyPath()
+{
+    const std::string settings = SettingsPath();
+    const size_t slash = settings.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : settings.substr(0, slash + 1);
+    std::string stem = settings.substr(folder.size());
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
+        stem.erase(dot);
+    return folder + (stem.empty() ? std::string("ulvax") : stem) + "_server.key";
+}
+
+namespace {
+
+// The server's key from its file (made there when there is none); none when the file cannot be read
+// or made, which is told with what to do.
+std::shared_ptr<const platform::crypto::SigningKey> LoadServerKey(const std::string& path)
+{
+    using platform::crypto::KeyFileOutcome;
+    std::optional<platform::crypto::SigningKey> key;
+    std::string error;
+    switch (platform::crypto::LoadOrCreateKeyFile(path, key, error)) {
+    case KeyFileOutcome::Created: NetReport("Network: a new key for this server is kept in %s", path.c_str()); break;
+    case KeyFileOutcome::Loaded: break;
+    case KeyFileOutcome::Refused:
+        NetReport("Network: %s. Players' identifiers and bans on this server hang on its key, so it is not "
+                  "replaced: put the file back from a copy, or delete it to start afresh under a new key "
+                  "(players then get new identifiers on this server, and its bans no longer hold).",
+                  error.c_str());
+        return nullptr;
+    }
+    return std::make_shared<const platform::crypto::SigningKey>(*key);
+}
+
+}  // namespace
 
 GServer::GServer() = default;
 
@@ -65,8 +102,14 @@ bool GServer::Start(bool skirmish)
     Dedicated = Dedicated || HostIsDedicated();
     if (ModName.empty())
         ModName = Settings.Misc_GameName;
-    if (Identifier.empty())
-        Identifier = LocalHostIdentifier();
+    if (!Key) {
+        if (KeyPath.empty())
+            KeyPath = DefaultServerKeyPath();
+        Key = LoadServerKey(KeyPath);
+        if (!Key)
+            return false;
+    }
+    Identity = ListedIdentifier(Key->Public());
     if (skirmish)
         Own.PlayerId = 0xFFFFFFFFu;
     if (BanListPath.empty())
@@ -99,17 +142,18 @@ bool GServer::Start(bool skirmish)
                                   strnlen(Settings.Multiplay_HostPassword, sizeof Settings.Multiplay_HostPassword))
                           .substr(0, MaxPasswordChars);
     config.SessionName = std::string(Settings.Multiplay_HostName, strnlen(Settings.Multiplay_HostName, 31));
-    // The session's GUID names this host, so that the master server lists it only under its identifier.
+    // The session's GUID names this host, so that the master server lists it only under its key.
     uint32_t drawn = 0;
     const platform::net::Guid random = platform::net::NewGuid();
     std::memcpy(&drawn, random.data(), sizeof drawn);
-    config.Instance = HostSessionInstance(Identifier, drawn);
+    config.Instance = HostSessionInstance(Identity, drawn);
+    config.Key = Key;
     if (Net.Host(config, this) != 0) {
         NetReport("Network: cannot host on port %u",
                   unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
         return false;
     }
-    NetReport("Network: hosting on port %u", unsigned(Net.Port()));
+    NetReport("Network: hosting on port %u as %s", unsigned(Net.Port()), Identity.c_str());
     Block.Game.GameState = GameNone;
     SetApplicationDesc();
     Refresh();
@@ -118,7 +162,7 @@ bool GServer::Start(bool skirmish)
     Own.Face = Settings.Multiplay_PlayerFace;
     if (Settings.Multiplay_HostInternet) {
         Master = new GMasterClient();
-        Master->Identifier = Identifier;
+        Master->Identifier = Identity;
         Master->Init();
     }
     // The host's own player talks from the start (the voice waits for his identifier).
@@ -151,6 +195,7 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
                          : why == RefusalReason::SessionFull      ? "the session is full"
                          : why == RefusalReason::OtherApplication ? "another application"
                          : why == RefusalReason::OtherInstance    ? "another session"
+                         : why == RefusalReason::OtherConnection  ? "a hello made for another connection"
                                                                   : "malformed hello";
     if (why == RefusalReason::WrongPassword)
         Guard.WrongPassword(AddressHost(address), ReceiveClock());
@@ -362,9 +407,9 @@ void GServer::SetApplicationDesc()
     const platform::net::AppDesc desc = Net.GetAppDesc();
     HostInfo h;
     h.Instance = desc.Instance;
-    // The search answer and the master's list name the server by the listed form of its identifier:
-    // anyone may ask for them, and the identifier itself is what the master ties a row to.
-    SetField(h.Identifier, ListedIdentifier(Identifier).c_str());
+    // The search answer and the master's list name the server by its identity; a browser takes it from
+    // the key the answer proves, the master from the key the registration proves.
+    SetField(h.Identifier, Identity.c_str());
     // A server bound to one address is reachable there only.
     const std::vector<std::string> addresses =
         BindHost.empty() ? platform::net::Server::LocalAddresses(1) : std::vector<std::string>{BindHost};
@@ -392,6 +437,11 @@ void GServer::RegisterWithMaster()
 {
     if (!Master || !Master->IsConnected())
         return;
+    // Signed over the connection's challenge: the master lists it under this key, and a copy proves
+    // nothing on another connection or master.
+    const auto challenge = Master->SessionChallenge();
+    if (!challenge || !Key)
+        return;
     int players = 0;
     for (const PlayerSlot& s : Block.Slots)
         players += s.State != SlotFree;
@@ -399,11 +449,12 @@ void GServer::RegisterWithMaster()
         players = 1;
     HostInfo h = Published;
     h.CurrentPlayers = players;
-    MessageWriter w(mastermsg::Register);
+    std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
     std::vector<uint8_t> wire;
     WriteHostInfo(h, wire, DrawNetKey());
-    w.Bytes(wire.data(), wire.size());
-    Master->Send(w.Data(), w.Size());
+    m.insert(m.end(), wire.begin(), wire.end());
+    AppendRegistrationProof(m, *Key, *challenge, wire.data(), wire.size());
+    Master->Send(m.data(), m.size());
     MasterRegistrationPending = false;
 }
 
@@ -451,7 +502,8 @@ void GServer::AddOwnPlayer()
         Admission[free].Used = 1;
         Admission[free].Player = Own.PlayerId;
         Admission[free].Since = std::chrono::steady_clock::now();
-        SetField(Admission[free].Identifier, Identifier.c_str());
+        // The host's player is known under the identifier he would join his own server with.
+        SetField(Admission[free].Identifier, (Key ? PlayerIdentifierFor(Key->Public()) : std::string()).c_str());
     }
     PlayerSlot& slot = Block.Slots[free];
     slot = Own;

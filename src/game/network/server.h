@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/network/mp_files.h"
 #include "game/network/net_base.h"
 #include "game/network/player_budgets.h"
+#include "platform/crypto/signing_key.h"
 #include "platform/net/net_session.h"
 #include "platform/system/result_codes.h"
 
@@ -91,13 +93,19 @@ inline constexpr int MaxStrikes = 8;  // malformed messages after which a client
 // What a player whose chat line the chat budget refused reads in his own chat.
 inline constexpr const char* ChatRefusedText = "Too many chat lines at once: your line was not sent.";
 
+// Where a server keeps its key: beside the settings file, named after it ("settings.ini" keeps
+// "settings_server.key"), so that servers of their own settings files in one folder keep their own.
+std::string DefaultServerKeyPath();
+
 class GServer : public GNetBase, public platform::net::ServerHandler {
 public:
     GServer();
     ~GServer() override;
 
-    // Hosts the session (port Multiplay_Port, or the options below), loads the ban list, publishes the
-    // description and, with Multiplay_HostInternet, starts the master-server client. False when the
+    // Hosts the session (port Multiplay_Port, or the options below) under the server's signing key
+    // (KeyPath's, made there on the first start), loads the ban list, publishes the description and,
+    // with Multiplay_HostInternet, starts the master-server client. False when the key file cannot
+    // be read or made (it is never replaced: players' identifiers and bans hang on the key) or the
     // port cannot be opened.
     bool Start(bool skirmish);
     // Launches a game of the list: the session part (description, team races, slots) and, through the
@@ -193,7 +201,11 @@ public:
     bool AnyPort = false;  // a free port (tests)
     std::string BanListPath;
     std::string ModName;  // compared with the clients' (the settings' game name by default); under SessionLock
-    std::string Identifier;  // names the server (LocalHostIdentifier by default)
+    // The server's signing key: when none is set, Start reads it from KeyPath (by default
+    // DefaultServerKeyPath), or makes it there on the first start. Identity is its listed identifier.
+    std::shared_ptr<const platform::crypto::SigningKey> Key;
+    std::string KeyPath;
+    std::string Identity;
     std::string SaveFolder;  // where the games' settings files live (the game's save folder)
 
     platform::net::Server Net;

@@ -103,6 +103,41 @@ bool ChallengeKey::Accepts(uint32_t ipv4, uint16_t port, uint32_t token,
     return token == TokenOfPeriod(ipv4, port, period) || token == TokenOfPeriod(ipv4, port, period - 1);
 }
 
+SessionChallenge ChallengeKey::ChallengeOfPeriod(uint32_t ipv4, uint16_t port, const Nonce& nonce,
+                                                 uint64_t period) const
+{
+    // Two keyed hashes of the same fields, each with its own first byte: 128 bits that none can make
+    // without the secret.
+    uint8_t m[1 + 4 + 2 + 8 + 16];
+    std::memcpy(m + 1, &ipv4, 4);
+    std::memcpy(m + 5, &port, 2);
+    for (int i = 0; i < 8; ++i)
+        m[7 + i] = uint8_t(period >> (8 * i));
+    std::memcpy(m + 15, nonce.data(), nonce.size());
+    SessionChallenge c{};
+    for (uint8_t half = 0; half < 2; ++half) {
+        m[0] = uint8_t(0xC0 + half);
+        const uint64_t h = SipHash24(Secret, m, sizeof m);
+        for (int i = 0; i < 8; ++i)
+            c[size_t(half * 8 + i)] = uint8_t(h >> (8 * i));
+    }
+    return c;
+}
+
+SessionChallenge ChallengeKey::Challenge(uint32_t ipv4, uint16_t port, const Nonce& nonce,
+                                         std::chrono::steady_clock::time_point when) const
+{
+    return ChallengeOfPeriod(ipv4, port, nonce, PeriodOf(when));
+}
+
+bool ChallengeKey::AcceptsChallenge(uint32_t ipv4, uint16_t port, const Nonce& nonce, const SessionChallenge& challenge,
+                                    std::chrono::steady_clock::time_point now) const
+{
+    const uint64_t period = PeriodOf(now);
+    return challenge == ChallengeOfPeriod(ipv4, port, nonce, period) ||
+           challenge == ChallengeOfPeriod(ipv4, port, nonce, period - 1);
+}
+
 bool ReadDatagramTarget(const uint8_t* data, size_t size, DatagramTarget& target)
 {
     target = DatagramTarget{};

@@ -4,12 +4,18 @@
 // The token is a keyed hash of the client's address and port and of the current period, so the
 // server keeps nothing for a client until its connect comes back with a token only an address that
 // receives could have read: connects from forged addresses never reach the transport's table.
+// Beside the token the answer holds the session challenge: 16 bytes, a keyed hash of the same and of
+// the client's fresh nonce. The client's hello gives it back, and what the client proves or seals for
+// the server holds it: it names that one connection, so a copy is worth nothing on another.
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 namespace platform::net {
+
+using Nonce = std::array<uint8_t, 16>;
+using SessionChallenge = std::array<uint8_t, 16>;
 
 // A token stays valid for one to two periods: a client's connect (with its resends) finishes well
 // within that.
@@ -23,9 +29,16 @@ public:
     uint32_t Token(uint32_t ipv4, uint16_t port, std::chrono::steady_clock::time_point when) const;
     // True when token is the address's token of the period of now or of the one before.
     bool Accepts(uint32_t ipv4, uint16_t port, uint32_t token, std::chrono::steady_clock::time_point now) const;
+    // The session challenge of an address and a client's nonce at a time, and whether a challenge is
+    // that of the period of now or of the one before.
+    SessionChallenge Challenge(uint32_t ipv4, uint16_t port, const Nonce& nonce,
+                               std::chrono::steady_clock::time_point when) const;
+    bool AcceptsChallenge(uint32_t ipv4, uint16_t port, const Nonce& nonce, const SessionChallenge& challenge,
+                          std::chrono::steady_clock::time_point now) const;
 
 private:
     uint32_t TokenOfPeriod(uint32_t ipv4, uint16_t port, uint64_t period) const;
+    SessionChallenge ChallengeOfPeriod(uint32_t ipv4, uint16_t port, const Nonce& nonce, uint64_t period) const;
     std::array<uint64_t, 2> Secret{};
 };
 

@@ -4,6 +4,7 @@
 #include "platform/net/net_wire.h"
 #include "platform/net/room_making.h"
 #include "platform/net/source_budget.h"
+#include "platform/system/random_bytes.h"
 
 #include <enet/enet.h>
 #include <ifaddrs.h>
@@ -136,6 +137,20 @@ Guid NewGuid()
     return g;
 }
 
+namespace {
+// A nonce no one can tell in advance (the system's random source; the session GUIDs' generator is
+// not that, and its draws are seen by all).
+Nonce FreshNonce()
+{
+    Nonce n{};
+    if (!platform::RandomBytes(n.data(), n.size())) {
+        const Guid g = NewGuid();
+        std::memcpy(n.data(), g.data(), n.size());
+    }
+    return n;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // Server
 
@@ -146,7 +161,9 @@ struct PeerState {
     bool Closing = false;  // refused or dropped: no more data is taken from it
     PlayerId Id = 0;
     uint32_t Context = 0;
+    ENetAddress From{};
     std::string AddressText;
+    SessionChallenge Challenge{};  // what its hello gave back (set once it was taken)
     std::chrono::steady_clock::time_point Since;
 };
 
@@ -177,6 +194,7 @@ struct Server::Impl {
     std::vector<PeerClock> Clocks;  // by index in the table
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
+    std::shared_ptr<const crypto::SigningKey> Signer;  // the server's key, or none
     // What strangers may ask, by source address (network thread).
     SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
     SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
@@ -279,14 +297,16 @@ bool Server::Impl::Intercept(ENetHost* host)
 
 void Server::Impl::AnswerChallenge(ENetHost* host)
 {
-    uint32_t nonce = 0;
-    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, nonce))
+    wire::ChallengeAnswer a;
+    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, a.ClientNonce))
         return;
     const ENetAddress& from = host->receivedAddress;
     const auto now = std::chrono::steady_clock::now();
     if (!ChallengeAnswers.Take(from.host, now))
         return;
-    const std::vector<uint8_t> answer = wire::WriteChallengeAnswer(nonce, Key.Token(from.host, from.port, now));
+    a.Token = Key.Token(from.host, from.port, now);
+    a.Challenge = Key.Challenge(from.host, from.port, a.ClientNonce, now);
+    const std::vector<uint8_t> answer = wire::WriteChallengeAnswer(a, Signer.get());
     ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
     enet_socket_send(host->socket, &from, &buffer, 1);
 }
@@ -297,22 +317,25 @@ void Server::Impl::AnswerQuery(ENetHost* host)
     const size_t size = host->receivedDataLength;
     Guid app;
     uint32_t token = 0;
-    if (!wire::ReadQuery(data, size, app, token))
+    Nonce nonce{};
+    if (!wire::ReadQuery(data, size, app, token, nonce))
         return;
-    std::vector<uint8_t> answer;
+    AppDesc desc;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (app != Desc.Application)
             return;
-        AppDesc desc = Desc;
-        desc.CurrentPlayers = uint32_t(Players.size()) + 1;
-        answer = wire::WriteAnswer(token, desc);
+        desc = Desc;
     }
-    // Never more towards a source than it sent (its address may be forged), and a few answers a
-    // second to each source.
-    if (answer.size() > size || !QueryAnswers.Take(host->receivedAddress.host, std::chrono::steady_clock::now()))
+    // A few answers a second to each source (signing one costs more than reading the query).
+    if (!QueryAnswers.Take(host->receivedAddress.host, std::chrono::steady_clock::now()))
         return;
-    ENetBuffer buffer{answer.data(), answer.size()};
+    desc.CurrentPlayers = uint32_t(Players.size()) + 1;
+    const std::vector<uint8_t> answer = wire::WriteAnswer(token, nonce, desc, Signer.get());
+    // Never more towards a source than it sent (its address may be forged).
+    if (answer.size() > size)
+        return;
+    ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
 }
 
@@ -425,6 +448,7 @@ void Server::Impl::Collect(std::vector<Event>& events)
         case ENET_EVENT_TYPE_CONNECT: {
             auto s = std::make_shared<PeerState>();
             s->Peer = ev.peer;
+            s->From = ev.peer->address;
             s->AddressText = AddressText(ev.peer->address);
             s->Since = std::chrono::steady_clock::now();
             Peers[ev.peer] = s;
@@ -517,9 +541,16 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
         Handler->ConnectRefused(s->AddressText, why);
         Refuse(s, code);
     };
+    // A server with a key takes only hellos sealed to it; one without, hellos in the open. Either way
+    // the hello is made for this connection: its session challenge is the one this address was given.
     wire::Hello hello;
-    if (!wire::ReadHello(bytes.data(), bytes.size(), hello))
+    const bool read = Signer ? wire::ReadSealedHello(bytes.data(), bytes.size(), *Signer, hello)
+                             : wire::ReadHello(bytes.data(), bytes.size(), hello);
+    if (!read)
         return refuse(result::PlayHostRejectedConnection, RefusalReason::MalformedHello);
+    if (!Key.AcceptsChallenge(s->From.host, s->From.port, hello.ClientNonce, hello.Challenge,
+                              std::chrono::steady_clock::now()))
+        return refuse(result::PlayHostRejectedConnection, RefusalReason::OtherConnection);
     const std::string& password = hello.Password;
     const std::vector<uint8_t>& data = hello.ConnectData;
     Guid ownInstance;
@@ -565,6 +596,7 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
         if (!gone && room) {
             s->Admitted = true;
             s->Context = context;
+            s->Challenge = hello.Challenge;
             do
                 s->Id = MakePlayerId(NextId++);
             while (s->Id == Local || Players.count(s->Id));
@@ -693,6 +725,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Desc.MaxPlayers = P->MaxPlayers;
     P->Desc.PasswordRequired = !P->Password.empty();
     P->Desc.SessionName = config.SessionName.substr(0, wire::MaxSessionName);
+    P->Signer = config.Key;
     P->Local = Local = MakePlayerId(0x7FFFFF);
     P->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Running = true;
@@ -850,6 +883,13 @@ std::string Server::PlayerAddress(PlayerId player) const
     return it != P->Players.end() ? it->second->AddressText : std::string();
 }
 
+std::optional<SessionChallenge> Server::PlayerChallenge(PlayerId player) const
+{
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    return it != P->Players.end() ? std::optional<SessionChallenge>(it->second->Challenge) : std::nullopt;
+}
+
 std::vector<std::string> Server::LocalAddresses(size_t max)
 {
     std::vector<std::string> out, loopback;
@@ -894,17 +934,27 @@ struct Client::Impl {
     struct Challenge {
         bool Asking = false;
         ENetAddress To{};
-        uint32_t Nonce = 0;
+        Nonce ClientNonce{};
         uint32_t NextAsk = 0, GiveUp = 0;
         bool Answered = false;
-        uint32_t Token = 0;
+        wire::ChallengeAnswer Answer;
     } Asked;
     uint32_t Generation = 0;  // events of an abandoned connection are not delivered
+    // What the hello says; it is written (sealed to the server's key when it proved one) once the
+    // challenge's answer came.
+    wire::Hello Said;
+    std::vector<uint8_t> FixedData;
+    ServerProof Proof;
     std::vector<uint8_t> Hello;
+    std::optional<SessionChallenge> ConnectionChallenge;  // of the attempt, once answered
+    std::optional<crypto::PublicKey> ProvenKey;
 
     struct Enum {
         Guid Application;
         std::vector<ENetAddress> Targets;
+        // The nonces of the latest queries: an answer counts only when it holds one of them.
+        std::array<Nonce, 8> Recent{};
+        size_t RecentCount = 0;
         uint32_t Count = 0;  // 0 = until the time-out
         uint32_t Sent = 0;
         uint32_t Retry = 0;
@@ -946,6 +996,9 @@ struct Client::Impl {
     void Wake();
     // The challenge: its next request when due, the connect once answered, the end when given up.
     void PursueChallenge(std::vector<Event>& events);
+    // The hello for the server that answered the challenge; false (with the code to end with) when
+    // the client does not join it.
+    bool MakeHello(result::Code& code);
     // Sees every datagram on the host's socket before ENet: true for the challenge's answer.
     bool Intercept(ENetHost* host);
 };
@@ -967,11 +1020,11 @@ bool Client::Impl::Intercept(ENetHost* host)
     const size_t size = host->receivedDataLength;
     if (!wire::IsChallengeAnswer(data, size))
         return false;
-    uint32_t nonce = 0, token = 0;
-    if (Asked.Asking && host == Host && SameAddress(host->receivedAddress, Asked.To) &&
-        wire::ReadChallengeAnswer(data, size, nonce, token) && nonce == Asked.Nonce) {
+    wire::ChallengeAnswer answer;
+    if (Asked.Asking && !Asked.Answered && host == Host && SameAddress(host->receivedAddress, Asked.To) &&
+        wire::ReadChallengeAnswer(data, size, answer) && answer.ClientNonce == Asked.ClientNonce) {
         Asked.Answered = true;
-        Asked.Token = token;
+        Asked.Answer = answer;
     }
     return true;
 }
@@ -983,10 +1036,12 @@ void Client::Impl::PursueChallenge(std::vector<Event>& events)
     const uint32_t now = NowMs();
     if (Asked.Answered) {
         Asked.Asking = false;
-        Peer = enet_host_connect(Host, &Asked.To, SessionChannels, Asked.Token);
+        result::Code code = result::PlayNoConnection;
+        if (MakeHello(code))
+            Peer = enet_host_connect(Host, &Asked.To, SessionChannels, Asked.Answer.Token);
         if (!Peer) {
             Completed = true;
-            events.push_back(Event::Of(Event::Complete, Generation, result::PlayNoConnection));
+            events.push_back(Event::Of(Event::Complete, Generation, code));
         }
         return;
     }
@@ -997,11 +1052,33 @@ void Client::Impl::PursueChallenge(std::vector<Event>& events)
         return;
     }
     if (int32_t(now - Asked.NextAsk) >= 0) {
-        const std::vector<uint8_t> request = wire::WriteChallengeRequest(Asked.Nonce);
+        const std::vector<uint8_t> request = wire::WriteChallengeRequest(Asked.ClientNonce);
         ENetBuffer buffer{const_cast<uint8_t*>(request.data()), request.size()};
         enet_socket_send(Host->socket, &Asked.To, &buffer, 1);
         Asked.NextAsk = now + ChallengeRetryMs;
     }
+}
+
+bool Client::Impl::MakeHello(result::Code& code)
+{
+    const std::optional<crypto::PublicKey>& key = Asked.Answer.ServerKey;
+    ConnectionChallenge = Asked.Answer.Challenge;
+    ProvenKey = key;
+    if (Proof.AcceptKey && !Proof.AcceptKey(key)) {
+        code = OtherServerKey;
+        return false;
+    }
+    Said.ClientNonce = Asked.ClientNonce;
+    Said.Challenge = Asked.Answer.Challenge;
+    Said.ConnectData = Proof.MakeData ? Proof.MakeData(key) : FixedData;
+    code = result::PlayNoConnection;
+    if (Said.ConnectData.size() > MaxConnectData)
+        return false;
+    if (!key) {
+        Hello = wire::WriteHello(Said);
+        return true;
+    }
+    return wire::WriteSealedHello(Said, *key, Hello);
 }
 
 void Client::Impl::Wait()
@@ -1104,7 +1181,9 @@ void Client::Impl::Collect(std::vector<Event>& events)
             continue;
         }
         if (int32_t(now - it->NextSend) >= 0 && (it->Count == 0 || it->Sent < it->Count)) {
-            std::vector<uint8_t> q = wire::WriteQuery(it->Application, now);
+            const Nonce nonce = FreshNonce();
+            it->Recent[it->RecentCount++ % it->Recent.size()] = nonce;
+            std::vector<uint8_t> q = wire::WriteQuery(it->Application, now, nonce);
             for (ENetAddress& target : it->Targets) {
                 ENetBuffer buffer{q.data(), q.size()};
                 enet_socket_send(EnumSocket, &target, &buffer, 1);
@@ -1123,11 +1202,15 @@ void Client::Impl::Collect(std::vector<Event>& events)
             break;
         Event e = Event::Of(Event::Answer, Generation);
         uint32_t token = 0;
-        if (!wire::ReadAnswer(buffer, size_t(got), token, e.Desc))
+        Nonce nonce{};
+        if (!wire::ReadAnswer(buffer, size_t(got), token, nonce, e.Desc))
             continue;
-        // Only answers for an enumeration still running count.
-        const bool wanted =
-            std::any_of(Enums.begin(), Enums.end(), [&](const Enum& q) { return q.Application == e.Desc.Application; });
+        // Only answers to a latest query of an enumeration still running count: an answer kept and
+        // sent again later holds an old nonce.
+        const bool wanted = std::any_of(Enums.begin(), Enums.end(), [&](const Enum& q) {
+            const auto end = q.Recent.begin() + long(std::min(q.RecentCount, q.Recent.size()));
+            return q.Application == e.Desc.Application && std::find(q.Recent.begin(), end, nonce) != end;
+        });
         if (!wanted)
             continue;
         e.From.Host = Ipv4Text(from.host);
@@ -1265,7 +1348,7 @@ void Client::CancelEnum()
 }
 
 bool Client::Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
-                     const uint8_t* connectData, size_t size)
+                     const uint8_t* connectData, size_t size, const ServerProof& proof)
 {
     if (!Running || size > MaxConnectData)
         return false;
@@ -1285,21 +1368,22 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
         P->Host = fresh;
     }
     P->HostUsed = true;
-    wire::Hello hello;
-    hello.Application = application;
-    hello.Instance = instance;
-    hello.Password = password;
-    if (size)
-        hello.ConnectData.assign(connectData, connectData + size);
-    P->Hello = wire::WriteHello(hello);
+    P->Said = wire::Hello{};
+    P->Said.Application = application;
+    P->Said.Instance = instance;
+    P->Said.Password = password;
+    P->FixedData.assign(connectData, connectData + size);
+    P->Proof = proof;
+    P->Hello.clear();
+    P->ConnectionChallenge.reset();
+    P->ProvenKey.reset();
     ++P->Generation;
     P->Completed = false;
     // The connect follows the challenge's answer (on the network thread).
     P->Asked = Impl::Challenge{};
     P->Asked.Asking = true;
     P->Asked.To = a;
-    const Guid nonce = NewGuid();
-    std::memcpy(&P->Asked.Nonce, nonce.data(), sizeof P->Asked.Nonce);
+    P->Asked.ClientNonce = FreshNonce();
     const uint32_t now = NowMs();
     P->Asked.NextAsk = now;
     P->Asked.GiveUp = now + ChallengeGiveUpMs;
@@ -1320,6 +1404,22 @@ void Client::CancelConnect()
     }
     Connected = false;
     Own = 0;
+}
+
+std::optional<SessionChallenge> Client::Challenge() const
+{
+    if (!P)
+        return std::nullopt;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    return P->ConnectionChallenge;
+}
+
+std::optional<crypto::PublicKey> Client::ServerKey() const
+{
+    if (!P)
+        return std::nullopt;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    return P->ProvenKey;
 }
 
 bool Client::Send(const uint8_t* data, size_t size, bool reliable)

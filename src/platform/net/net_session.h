@@ -12,13 +12,16 @@
 // Everything received is bounded: packets above MaxPacketSize are refused by ENet, hellos and
 // enumeration answers are parsed against their received length.
 // Before a client connects it fetches a challenge token from the server (net_challenge.h); the server
-// keeps no state for a connect without a valid one. Connections that are not players yet (their
+// keeps no state for a connect without a valid one. A server may hold a signing key: it then proves
+// itself in the challenge's answer and in every enumeration answer (net_wire.h), a client can tell
+// which key it is joining before it says anything, and its hello is sealed to that key. Connections that are not players yet (their
 // handshake or hello still to come, or refused and closing) have a budget of their own beside the
 // players' places, per address and in all.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/crypto/signing_key.h"
+#include "platform/net/net_challenge.h"
 #include "platform/system/result_codes.h"
 
 namespace platform::net {
@@ -77,6 +82,10 @@ inline constexpr int ClientIdleWaitMs = 250;
 // something to settle, such as an earlier connection of the same player falling silent.
 inline constexpr uint32_t ConnectAskAgain = 0x7FFFFFFFu;
 
+// What a connection attempt ends with when the server proved no key the client takes (another key than
+// the one it expected, or none).
+inline constexpr result::Code OtherServerKey = result::PlayInvalidHostAddress;
+
 // Session control (hello, welcome, refusal) travels on this channel of the SessionChannels a
 // connection opens.
 inline constexpr uint8_t ControlChannel = 2;
@@ -97,6 +106,8 @@ struct AppDesc {
     bool PasswordRequired = false;
     std::string SessionName;
     std::vector<uint8_t> Reserved;  // application-reserved bytes (at most MaxReservedData)
+    // The key whose signature an enumeration answer carried (it verified); none when it was unsigned.
+    std::optional<crypto::PublicKey> ServerKey;
 };
 
 // Parses "a.b.c.d" or a host name; false when it cannot be resolved.
@@ -105,7 +116,16 @@ bool ResolveHost(const std::string& host, uint32_t& ipv4NetworkOrder);
 std::string Ipv4Text(uint32_t ipv4NetworkOrder);
 
 // Why the session refused a connection before its handler was asked.
-enum class RefusalReason { MalformedHello, OtherApplication, OtherInstance, WrongPassword, SessionFull };
+// A hello made for another connection (its session challenge is not this one's, or has run out) is
+// OtherConnection.
+enum class RefusalReason {
+    MalformedHello,
+    OtherApplication,
+    OtherInstance,
+    WrongPassword,
+    SessionFull,
+    OtherConnection
+};
 
 // Called on the server's network thread.
 class ServerHandler {
@@ -152,6 +172,9 @@ struct HostConfig {
     std::string Password;  // "" = none
     std::string SessionName;
     Guid Instance{};  // the session's instance GUID; all zero = drawn at random
+    // The server's signing key: its answers are signed, and only hellos sealed to it are taken. None:
+    // answers unsigned, hellos in the open.
+    std::shared_ptr<const crypto::SigningKey> Key;
 };
 
 class Server {
@@ -193,6 +216,9 @@ public:
     uint32_t RoundTripMs(PlayerId player) const;
     // "host:port" of a client; "" when unknown.
     std::string PlayerAddress(PlayerId player) const;
+    // The session challenge the client's hello gave back (what it may sign to prove a key of its
+    // own); none for unknown players.
+    std::optional<SessionChallenge> PlayerChallenge(PlayerId player) const;
     // The addresses of this machine's interfaces (IPv4, at most max, loopback last).
     static std::vector<std::string> LocalAddresses(size_t max);
 
@@ -236,14 +262,28 @@ public:
     // retryMs until timeoutMs (0 = until cancelled) passes. False when the host cannot be resolved.
     bool EnumHosts(const Guid& application, const Address& host, uint32_t count, uint32_t retryMs, uint32_t timeoutMs);
     void CancelEnum();
+    // What a connection asks of the server's proof, and the connect data made from it (on the network
+    // thread, once the challenge's answer came).
+    struct ServerProof {
+        // Whether the key the server proved (none when its answer was unsigned) is one to join; when
+        // not set, any is. A refused one ends the attempt with OtherServerKey.
+        std::function<bool(const std::optional<crypto::PublicKey>&)> AcceptKey;
+        // The connect data for that server; when not set, the data given to Connect.
+        std::function<std::vector<uint8_t>(const std::optional<crypto::PublicKey>&)> MakeData;
+    };
     // Starts connecting; ConnectComplete follows on the network thread. instance, when not all zero,
-    // must match the server's session. False when the address cannot be resolved or a connection is
-    // already under way.
+    // must match the server's session. To a server that proved a key the hello goes sealed to that key.
+    // False when the address cannot be resolved or a connection is already under way.
     bool Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
-                 const uint8_t* connectData, size_t size);
+                 const uint8_t* connectData, size_t size, const ServerProof& proof = {});
     // Abandons a connection attempt or a connection without notice to the handler.
     void CancelConnect();
     bool IsConnected() const { return Connected; }
+    // The session challenge of the connection (or the attempt) once the server answered: what the
+    // client signs to prove a key of its own to it. None before.
+    std::optional<SessionChallenge> Challenge() const;
+    // The key the server of the connection proved; none before its answer or when it proved none.
+    std::optional<crypto::PublicKey> ServerKey() const;
     // A guaranteed (ordered, reliable) or plain send to the server; false when not connected.
     bool Send(const uint8_t* data, size_t size, bool reliable = true);
     PlayerId OwnPlayer() const { return Own; }

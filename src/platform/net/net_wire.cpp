@@ -13,6 +13,10 @@ constexpr uint8_t QueryMagic[4] = {'U', 'L', 'V', 'Q'};
 constexpr uint8_t AnswerMagic[4] = {'U', 'L', 'V', 'A'};
 constexpr uint8_t ChallengeRequestMagic[4] = {'U', 'L', 'V', 'C'};
 constexpr uint8_t ChallengeAnswerMagic[4] = {'U', 'L', 'V', 'T'};
+constexpr uint8_t SealedHelloMagic[4] = {'U', 'L', 'V', 'S'};
+// What a server's signature is over: the label of the answer's kind, then the answer up to its key.
+constexpr char ChallengeAnswerLabel[] = "ulvax challenge answer";
+constexpr char SearchAnswerLabel[] = "ulvax search answer";
 
 // Little-endian fields read from the received bytes; a read past the end clears Ok and gives zeros.
 struct Reader {
@@ -86,28 +90,63 @@ void PutBytes(std::vector<uint8_t>& o, const void* p, size_t n)
     o.insert(o.end(), b, b + n);
 }
 
-}  // namespace
-
-std::vector<uint8_t> WriteHello(const Hello& hello)
+std::vector<uint8_t> Labelled(const char* label, const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> h;
-    PutBytes(h, HelloMagic, 4);
-    PutBytes(h, hello.Application.data(), 16);
-    PutBytes(h, hello.Instance.data(), 16);
+    std::vector<uint8_t> m(label, label + std::strlen(label) + 1);
+    m.insert(m.end(), data, data + size);
+    return m;
+}
+
+// Ends an answer with the proof: none, or the key and its signature over the label and everything
+// before the signature.
+void PutProof(std::vector<uint8_t>& o, const char* label, const crypto::SigningKey* key)
+{
+    if (!key) {
+        o.push_back(0);
+        return;
+    }
+    o.push_back(1);
+    PutBytes(o, key->Public().data(), key->Public().size());
+    const std::vector<uint8_t> signed_ = Labelled(label, o.data(), o.size());
+    const crypto::Signature s = key->Sign(signed_.data(), signed_.size());
+    PutBytes(o, s.data(), s.size());
+}
+
+// Reads the proof that ends an answer: false when it is of no form, or its signature does not
+// verify; key is set when there was one.
+bool TakeProof(Reader& r, const char* label, std::optional<crypto::PublicKey>& key)
+{
+    key.reset();
+    const uint8_t flag = r.U8();
+    if (!r.Ok || flag > 1)
+        return false;
+    if (flag == 0)
+        return true;
+    crypto::PublicKey k;
+    r.Bytes(k.data(), k.size());
+    const size_t signedEnd = r.At;
+    crypto::Signature s;
+    r.Bytes(s.data(), s.size());
+    if (!r.Ok)
+        return false;
+    const std::vector<uint8_t> signed_ = Labelled(label, r.D, signedEnd);
+    if (!crypto::Verify(k, signed_.data(), signed_.size(), s))
+        return false;
+    key = k;
+    return true;
+}
+
+void PutPasswordAndData(std::vector<uint8_t>& h, const Hello& hello)
+{
     const std::string pw = hello.Password.substr(0, MaxPassword);
     h.push_back(uint8_t(pw.size()));
     PutBytes(h, pw.data(), pw.size());
     PutU16(h, uint16_t(hello.ConnectData.size()));
     PutBytes(h, hello.ConnectData.data(), hello.ConnectData.size());
-    return h;
 }
 
-bool ReadHello(const uint8_t* data, size_t size, Hello& hello)
+bool TakePasswordAndData(Reader& r, Hello& hello)
 {
-    Reader r{data, size};
-    const bool magic = r.Magic(HelloMagic);
-    r.Bytes(hello.Application.data(), 16);
-    r.Bytes(hello.Instance.data(), 16);
     const size_t pwSize = r.U8();
     if (pwSize > MaxPassword)
         return false;
@@ -118,7 +157,87 @@ bool ReadHello(const uint8_t* data, size_t size, Hello& hello)
         return false;
     hello.ConnectData.assign(cdSize, 0);
     r.Bytes(hello.ConnectData.data(), cdSize);
-    return magic && r.Whole();
+    return r.Ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteHello(const Hello& hello)
+{
+    std::vector<uint8_t> h;
+    PutBytes(h, HelloMagic, 4);
+    PutBytes(h, hello.Application.data(), 16);
+    PutBytes(h, hello.Instance.data(), 16);
+    PutBytes(h, hello.ClientNonce.data(), hello.ClientNonce.size());
+    PutBytes(h, hello.Challenge.data(), hello.Challenge.size());
+    PutPasswordAndData(h, hello);
+    return h;
+}
+
+bool ReadHello(const uint8_t* data, size_t size, Hello& hello)
+{
+    Reader r{data, size};
+    const bool magic = r.Magic(HelloMagic);
+    r.Bytes(hello.Application.data(), 16);
+    r.Bytes(hello.Instance.data(), 16);
+    r.Bytes(hello.ClientNonce.data(), hello.ClientNonce.size());
+    r.Bytes(hello.Challenge.data(), hello.Challenge.size());
+    return magic && TakePasswordAndData(r, hello) && r.Whole();
+}
+
+std::vector<uint8_t> WriteHelloContent(const Hello& hello)
+{
+    std::vector<uint8_t> c;
+    PutBytes(c, hello.Challenge.data(), hello.Challenge.size());
+    PutPasswordAndData(c, hello);
+    return c;
+}
+
+bool ReadHelloContent(const uint8_t* data, size_t size, Hello& hello)
+{
+    Reader r{data, size};
+    r.Bytes(hello.Challenge.data(), hello.Challenge.size());
+    return TakePasswordAndData(r, hello) && r.Whole();
+}
+
+bool WriteSealedHello(const Hello& hello, const crypto::PublicKey& to, std::vector<uint8_t>& out)
+{
+    Hello cut = hello;
+    cut.Password = hello.Password.substr(0, MaxPassword);
+    std::vector<uint8_t> sealed;
+    const std::vector<uint8_t> content = WriteHelloContent(cut);
+    if (cut.ConnectData.size() > MaxConnectData || !crypto::Seal(to, content.data(), content.size(), sealed))
+        return false;
+    out.clear();
+    PutBytes(out, SealedHelloMagic, 4);
+    PutBytes(out, hello.Application.data(), 16);
+    PutBytes(out, hello.Instance.data(), 16);
+    PutBytes(out, hello.ClientNonce.data(), hello.ClientNonce.size());
+    PutU16(out, uint16_t(sealed.size()));
+    PutBytes(out, sealed.data(), sealed.size());
+    return true;
+}
+
+bool IsSealedHello(const uint8_t* data, size_t size)
+{
+    return size >= 4 && std::memcmp(data, SealedHelloMagic, 4) == 0;
+}
+
+bool ReadSealedHello(const uint8_t* data, size_t size, const crypto::SigningKey& key, Hello& hello)
+{
+    Reader r{data, size};
+    const bool magic = r.Magic(SealedHelloMagic);
+    r.Bytes(hello.Application.data(), 16);
+    r.Bytes(hello.Instance.data(), 16);
+    r.Bytes(hello.ClientNonce.data(), hello.ClientNonce.size());
+    const size_t sealedSize = r.U16();
+    if (!magic || sealedSize > MaxSealedHello || !r.Need(sealedSize))
+        return false;
+    const uint8_t* sealed = data + r.At;
+    r.At += sealedSize;
+    std::vector<uint8_t> content;
+    return r.Whole() && key.Open(sealed, sealedSize, content) &&
+           ReadHelloContent(content.data(), content.size(), hello);
 }
 
 std::vector<uint8_t> WriteWelcome(uint32_t code, PlayerId id)
@@ -139,19 +258,20 @@ bool ReadWelcome(const uint8_t* data, size_t size, uint32_t& code, PlayerId& id)
     return magic && r.Whole();
 }
 
-std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token)
+std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token, const Nonce& nonce)
 {
     std::vector<uint8_t> q;
     PutBytes(q, QueryMagic, 4);
     PutBytes(q, application.data(), 16);
     PutU32(q, token);
+    PutBytes(q, nonce.data(), nonce.size());
     q.resize(QuerySize, 0);
     return q;
 }
 
 bool IsQuery(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, QueryMagic, 4) == 0; }
 
-bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token)
+bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce)
 {
     if (size != QuerySize)
         return false;
@@ -159,15 +279,17 @@ bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& to
     const bool magic = r.Magic(QueryMagic);
     r.Bytes(application.data(), application.size());
     token = r.U32();
-    const bool padded = r.Zeros(QuerySize - (4 + 16 + 4));
+    r.Bytes(nonce.data(), nonce.size());
+    const bool padded = r.Zeros(QuerySize - (4 + 16 + 4 + 16));
     return magic && padded && r.Whole();
 }
 
-std::vector<uint8_t> WriteAnswer(uint32_t token, const AppDesc& desc)
+std::vector<uint8_t> WriteAnswer(uint32_t token, const Nonce& nonce, const AppDesc& desc, const crypto::SigningKey* key)
 {
     std::vector<uint8_t> answer;
     PutBytes(answer, AnswerMagic, 4);
     PutU32(answer, token);
+    PutBytes(answer, nonce.data(), nonce.size());
     PutBytes(answer, desc.Application.data(), 16);
     PutBytes(answer, desc.Instance.data(), 16);
     PutU32(answer, desc.MaxPlayers);
@@ -179,21 +301,23 @@ std::vector<uint8_t> WriteAnswer(uint32_t token, const AppDesc& desc)
     const size_t reserved = std::min(desc.Reserved.size(), MaxReservedData);
     PutU16(answer, uint16_t(reserved));
     PutBytes(answer, desc.Reserved.data(), reserved);
+    PutProof(answer, SearchAnswerLabel, key);
     return answer;
 }
 
-bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, AppDesc& desc)
+bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, Nonce& nonce, AppDesc& desc)
 {
     Reader r{data, size};
     const bool magic = r.Magic(AnswerMagic);
     token = r.U32();
+    r.Bytes(nonce.data(), nonce.size());
     r.Bytes(desc.Application.data(), 16);
     r.Bytes(desc.Instance.data(), 16);
     desc.MaxPlayers = r.U32();
     desc.CurrentPlayers = r.U32();
     desc.PasswordRequired = r.U8() != 0;
     const size_t nameSize = r.U8();
-    if (nameSize > MaxSessionName || !r.Need(nameSize))
+    if (!magic || nameSize > MaxSessionName || !r.Need(nameSize))
         return false;
     desc.SessionName.assign(reinterpret_cast<const char*>(data + r.At), nameSize);
     r.At += nameSize;
@@ -202,14 +326,14 @@ bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, AppDesc& desc
         return false;
     desc.Reserved.assign(data + r.At, data + r.At + reserved);
     r.At += reserved;
-    return magic && r.Whole();
+    return TakeProof(r, SearchAnswerLabel, desc.ServerKey) && r.Whole();
 }
 
-std::vector<uint8_t> WriteChallengeRequest(uint32_t nonce)
+std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce)
 {
     std::vector<uint8_t> c;
     PutBytes(c, ChallengeRequestMagic, 4);
-    PutU32(c, nonce);
+    PutBytes(c, nonce.data(), nonce.size());
     c.resize(ChallengeRequestSize, 0);
     return c;
 }
@@ -219,21 +343,23 @@ bool IsChallengeRequest(const uint8_t* data, size_t size)
     return size >= 4 && std::memcmp(data, ChallengeRequestMagic, 4) == 0;
 }
 
-bool ReadChallengeRequest(const uint8_t* data, size_t size, uint32_t& nonce)
+bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce)
 {
     Reader r{data, size};
     const bool magic = r.Magic(ChallengeRequestMagic);
-    nonce = r.U32();
-    const bool padded = r.Zeros(ChallengeRequestSize - 8);
+    r.Bytes(nonce.data(), nonce.size());
+    const bool padded = r.Zeros(ChallengeRequestSize - 4 - nonce.size());
     return magic && padded && r.Whole();
 }
 
-std::vector<uint8_t> WriteChallengeAnswer(uint32_t nonce, uint32_t token)
+std::vector<uint8_t> WriteChallengeAnswer(const ChallengeAnswer& answer, const crypto::SigningKey* key)
 {
     std::vector<uint8_t> c;
     PutBytes(c, ChallengeAnswerMagic, 4);
-    PutU32(c, nonce);
-    PutU32(c, token);
+    PutBytes(c, answer.ClientNonce.data(), answer.ClientNonce.size());
+    PutU32(c, answer.Token);
+    PutBytes(c, answer.Challenge.data(), answer.Challenge.size());
+    PutProof(c, ChallengeAnswerLabel, key);
     return c;
 }
 
@@ -242,13 +368,14 @@ bool IsChallengeAnswer(const uint8_t* data, size_t size)
     return size >= 4 && std::memcmp(data, ChallengeAnswerMagic, 4) == 0;
 }
 
-bool ReadChallengeAnswer(const uint8_t* data, size_t size, uint32_t& nonce, uint32_t& token)
+bool ReadChallengeAnswer(const uint8_t* data, size_t size, ChallengeAnswer& answer)
 {
     Reader r{data, size};
     const bool magic = r.Magic(ChallengeAnswerMagic);
-    nonce = r.U32();
-    token = r.U32();
-    return magic && r.Whole();
+    r.Bytes(answer.ClientNonce.data(), answer.ClientNonce.size());
+    answer.Token = r.U32();
+    r.Bytes(answer.Challenge.data(), answer.Challenge.size());
+    return magic && TakeProof(r, ChallengeAnswerLabel, answer.ServerKey) && r.Whole();
 }
 
 }  // namespace platform::net::wire

@@ -232,9 +232,9 @@ TEST_F(AdmissionFlood, APlayerComesBackAtOnceAfterACrash)
             // The first connection: hello, welcome, a slot; then the program is gone.
             RawHost crashed(c.FirstFrom, 1);
             ASSERT_NE(crashed.Host, nullptr);
-            uint32_t token = 0;
-            ASSERT_TRUE(ulvax::test::FetchChallengeToken(crashed.Host, to, token));
-            ENetPeer* peer = enet_host_connect(crashed.Host, &to, platform::net::SessionChannels, token);
+            platform::net::wire::ChallengeAnswer answer;
+            ASSERT_TRUE(ulvax::test::FetchChallenge(crashed.Host, to, answer));
+            ENetPeer* peer = enet_host_connect(crashed.Host, &to, platform::net::SessionChannels, answer.Token);
             ASSERT_NE(peer, nullptr);
             ASSERT_TRUE(Pump({server.get()}, [&] {
                 crashed.Service();
@@ -244,7 +244,7 @@ TEST_F(AdmissionFlood, APlayerComesBackAtOnceAfterACrash)
             platform::net::wire::Hello h;
             h.Application = GameApplication;
             h.ConnectData.assign(data.begin(), data.end());
-            const auto hello = platform::net::wire::WriteHello(h);
+            const auto hello = ulvax::test::HelloAfter(answer, h);
             enet_peer_send(peer, platform::net::ControlChannel,
                            enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
             ASSERT_TRUE(Pump({server.get()}, [&] {

@@ -151,15 +151,23 @@ public:
         for (int round = 0; round < 20 && !missing.empty(); ++round) {
             const std::vector<uint32_t> asking(missing.begin(), missing.end());
             for (size_t i = 0; i < asking.size(); i += 200) {
-                for (size_t j = i; j < std::min(asking.size(), i + 200); ++j)
+                for (size_t j = i; j < std::min(asking.size(), i + 200); ++j) {
+                    platform::net::Nonce nonce{};
+                    std::memcpy(nonce.data(), &asking[j], sizeof asking[j]);
                     Sources.Send(LoopbackSources::Address(block, asking[j]), Port,
-                                 platform::net::wire::WriteChallengeRequest(asking[j]));
-                std::vector<uint8_t> answer;
-                uint32_t to = 0, nonce = 0, token = 0;
-                while (Sources.Receive(answer, to, 20))
-                    if (platform::net::wire::ReadChallengeAnswer(answer.data(), answer.size(), nonce, token) &&
-                        nonce < addresses && to == LoopbackSources::Address(block, nonce) && missing.erase(nonce))
-                        tokens[nonce] = token;
+                                 platform::net::wire::WriteChallengeRequest(nonce));
+                }
+                std::vector<uint8_t> bytes;
+                uint32_t to = 0;
+                platform::net::wire::ChallengeAnswer answer;
+                while (Sources.Receive(bytes, to, 20)) {
+                    uint32_t n = 0;
+                    if (!platform::net::wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer))
+                        continue;
+                    std::memcpy(&n, answer.ClientNonce.data(), sizeof n);
+                    if (n < addresses && to == LoopbackSources::Address(block, n) && missing.erase(n))
+                        tokens[n] = answer.Token;
+                }
             }
         }
         for (uint32_t n = 0; n < addresses; ++n)

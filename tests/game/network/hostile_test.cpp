@@ -206,17 +206,19 @@ TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
 namespace {
 
 // A peer that connects, says hello and goes at once, the hello and the disconnect in two datagrams
-// right behind each other; its socket's token is fetched when token is 0 (a token holds for 30 s at
-// least, and the server hands one address only a few a second). False when the connection did not
-// come up.
-bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hello, uint32_t& token)
+// right behind each other; its socket's challenge is fetched when the answer holds no token (a token
+// and its challenge hold for 30 s at least, and the server hands one address only a few a second).
+// False when the connection did not come up.
+bool HelloAndDrop(ENetHost* host, uint16_t port, const platform::net::wire::Hello& said,
+                  platform::net::wire::ChallengeAnswer& answer)
 {
     ENetAddress to{};
     enet_address_set_host_ip(&to, "127.0.0.1");
     to.port = port;
-    if (token == 0 && !ulvax::test::FetchChallengeToken(host, to, token))
+    if (answer.Token == 0 && !ulvax::test::FetchChallenge(host, to, answer))
         return false;
-    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, token);
+    const std::vector<uint8_t> hello = ulvax::test::HelloAfter(answer, said);
+    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, answer.Token);
     if (!peer)
         return false;
     ENetEvent ev;
@@ -256,15 +258,14 @@ TEST_F(Hostile, HelloAndDropRepeatedLeavesTheSlotsFree)
     platform::net::wire::Hello h;
     h.Application = GameApplication;
     h.ConnectData.assign(data.begin(), data.end());
-    const auto hello = platform::net::wire::WriteHello(h);
     ENetHost* host = enet_host_create(nullptr, 1, platform::net::SessionChannels, 0, 0);
     ASSERT_NE(host, nullptr);
     int connected = 0;
-    uint32_t token = 0;
+    platform::net::wire::ChallengeAnswer answer;
     for (int i = 0; i < 1000; ++i) {
         if (i % 100 == 0)
-            token = 0;  // a fresh one now and then
-        connected += HelloAndDrop(host, server->Net.Port(), hello, token);
+            answer = {};  // a fresh one now and then
+        connected += HelloAndDrop(host, server->Net.Port(), h, answer);
         // The few that became players before their disconnect arrived come and go on the main thread.
         if (i % 20 == 0)
             server->Update(0.02f);

@@ -85,7 +85,7 @@ public:
             Address a;
             a.Raw = std::make_unique<ulvax::test::RawHost>(::Address(network, 10 + i).c_str(),
                                                            size_t(MasterServer::MaxPerAddress));
-            if (!a.Raw->Host || !ulvax::test::FetchChallengeToken(a.Raw->Host, To, a.Token))
+            if (!a.Raw->Host || !ulvax::test::FetchChallenge(a.Raw->Host, To, a.Answer))
                 continue;
             a.Places.resize(a.Raw->Host->peerCount);
             Addresses.push_back(std::move(a));
@@ -99,7 +99,7 @@ public:
             Address& a = Addresses[Next++ % Addresses.size()];
             if (std::none_of(a.Places.begin(), a.Places.end(), [](const Place& p) { return p.What == Free; }))
                 continue;
-            ENetPeer* peer = enet_host_connect(a.Raw->Host, &To, platform::net::SessionChannels, a.Token);
+            ENetPeer* peer = enet_host_connect(a.Raw->Host, &To, platform::net::SessionChannels, a.Answer.Token);
             if (!peer)
                 continue;
             Place& p = a.Places[size_t(peer - a.Raw->Host->peers)];
@@ -114,7 +114,7 @@ public:
             while (enet_host_service(a.Raw->Host, &ev, 0) > 0) {
                 Place& p = a.Places[size_t(ev.peer - a.Raw->Host->peers)];
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                    Send(ev.peer, platform::net::ControlChannel, ulvax::test::MasterHello(p.Identifier));
+                    Send(ev.peer, platform::net::ControlChannel, ulvax::test::MasterHello(a.Answer, p.Identifier));
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     uint32_t code = 0;
                     platform::net::PlayerId id = 0;
@@ -122,7 +122,10 @@ public:
                         platform::net::wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, code, id)) {
                         p.What = code == 0 ? Held : Refused;
                         if (code == 0)
-                            Send(ev.peer, 0, ulvax::test::MasterRegistration(ulvax::test::MasterRow(p.Identifier)));
+                            Send(ev.peer, 0,
+                                 ulvax::test::MasterRegistration(ulvax::test::MasterRow(p.Identifier),
+                                                                 ulvax::test::TestKey(p.Identifier),
+                                                                 a.Answer.Challenge));
                     }
                     enet_packet_destroy(ev.packet);
                 } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
@@ -149,7 +152,7 @@ private:
     };
     struct Address {
         std::unique_ptr<ulvax::test::RawHost> Raw;
-        uint32_t Token = 0;
+        platform::net::wire::ChallengeAnswer Answer;  // for the address's one socket
         std::vector<Place> Places;  // by peer
     };
     static void Send(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& m)
@@ -209,7 +212,7 @@ TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
     ASSERT_EQ(browser.Welcome, 0);
     ASSERT_EQ(host.Welcome, 0);
     host.Register("HONEST-HOST");
-    host.Query(ListedIdentifier("HONEST-HOST"));  // answered once the registration is in
+    host.Query(ulvax::test::TestIdentity("HONEST-HOST"));  // answered once the registration is in
     ASSERT_TRUE(ServiceUntil(honest, [&] {
         fill.Service();
         return host.ListEnd;
@@ -222,8 +225,9 @@ TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
         return browser.ListEnd;
     }));
     EXPECT_GE(browser.Listed, int(MasterServer::MaxConnections) - 2);
-    EXPECT_TRUE(std::any_of(browser.Rows.begin(), browser.Rows.end(),
-                            [](const HostInfo& r) { return r.Identifier == ListedIdentifier("HONEST-HOST"); }));
+    EXPECT_TRUE(std::any_of(browser.Rows.begin(), browser.Rows.end(), [](const HostInfo& r) {
+        return r.Identifier == ulvax::test::TestIdentity("HONEST-HOST");
+    }));
 
     // The flood makes new connections in place of those it lost, each pushing out another of its own.
     const int pushedBefore = fill.PushedOut;
@@ -233,7 +237,7 @@ TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
     EXPECT_FALSE(host.Gone);
     host.Rows.clear();
     const int ends = host.ListEnds;
-    host.Query(ListedIdentifier("HONEST-HOST"));
+    host.Query(ulvax::test::TestIdentity("HONEST-HOST"));
     ASSERT_TRUE(ServiceUntil(honest, [&] {
         fill.Service();
         return host.ListEnds > ends;
@@ -412,7 +416,7 @@ TEST(MasterLoad, OneBrowsersQueryFloodIsAnsweredWithinItsBudgetAndAnotherBrowser
     MasterPeer& favourites = *browsers[2];
     const int worth = burst * int(MasterServer::FavouritesPerList);
     for (int i = 0; i < worth + 20; ++i)
-        favourites.Query(ListedIdentifier("HOST-7"));
+        favourites.Query(ulvax::test::TestIdentity("HOST-7"));
     ASSERT_TRUE(ServiceUntil(browsers, [&] {
         serviceHosts();
         return favourites.ListEnds >= worth;

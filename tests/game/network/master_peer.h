@@ -1,7 +1,8 @@
 #pragma once
 // One connection to the master server of tools/master, driven by the test over a transport host of
-// its own on a loopback address: the challenge, the hello, then master messages (registrations,
-// queries) and what the master sends back (rows, list ends, hosts gone).
+// its own on a loopback address: the challenge, the hello, then master messages (registrations signed
+// with the test key of the connection's name, queries) and what the master sends back (rows, list
+// ends, hosts gone).
 #include <enet/enet.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "game/network/host_info.h"
+#include "game/network/host_registration.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/master_client.h"
 #include "game/network/net_message.h"
 #include "platform/net/net_wire.h"
@@ -18,22 +21,26 @@
 
 namespace ulvax::test {
 
-// A host description for a registration: the identifier, and a session GUID drawn from it (so that
-// hosts of different identifiers hold different sessions).
-inline HostInfo MasterRow(const std::string& identifier)
+// The identity the test key of the name is listed under.
+inline std::string TestIdentity(const std::string& name) { return ListedIdentifier(TestKey(name).Public()); }
+
+// A host description for a registration: the identity of the name's test key, and a session GUID
+// drawn from the name (so that hosts of different names hold different sessions).
+inline HostInfo MasterRow(const std::string& name)
 {
     HostInfo info;
-    for (size_t i = 0; i < identifier.size(); ++i)
-        info.Instance[i % 16] = uint8_t(info.Instance[i % 16] * 31 + uint8_t(identifier[i]) + 1);
-    std::strncpy(info.Identifier, identifier.c_str(), sizeof info.Identifier - 1);
+    for (size_t i = 0; i < name.size(); ++i)
+        info.Instance[i % 16] = uint8_t(info.Instance[i % 16] * 31 + uint8_t(name[i]) + 1);
+    std::strncpy(info.Identifier, TestIdentity(name).c_str(), sizeof info.Identifier - 1);
     std::strcpy(info.HostText, "127.0.0.1");
     info.Port = 2302;
     std::strcpy(info.HostName, "Raw Host");
     return info;
 }
 
-// The session hello of a connection to the master under the identifier.
-inline std::vector<uint8_t> MasterHello(const std::string& identifier)
+// The session hello of a connection to the master under the identifier, after the master's answer.
+inline std::vector<uint8_t> MasterHello(const platform::net::wire::ChallengeAnswer& answer,
+                                        const std::string& identifier)
 {
     uint8_t data[mastermsg::ConnectDataSize] = {0x37};
     std::strncpy(reinterpret_cast<char*>(data + 1), identifier.c_str(), 29);
@@ -41,14 +48,18 @@ inline std::vector<uint8_t> MasterHello(const std::string& identifier)
     platform::net::wire::Hello h;
     h.Application = MasterApplication;
     h.ConnectData.assign(data, data + sizeof data);
-    return platform::net::wire::WriteHello(h);
+    return HelloAfter(answer, h);
 }
 
-// A registration (1000) of the host description.
-inline std::vector<uint8_t> MasterRegistration(const HostInfo& info)
+// A registration (1000) of the host description, signed with the key over a connection's challenge.
+inline std::vector<uint8_t> MasterRegistration(const HostInfo& info, const platform::crypto::SigningKey& key,
+                                               const platform::net::SessionChallenge& challenge)
 {
     std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
-    WriteHostInfo(info, m, 0x21);
+    std::vector<uint8_t> wire;
+    WriteHostInfo(info, wire, 0x21);
+    m.insert(m.end(), wire.begin(), wire.end());
+    AppendRegistrationProof(m, key, challenge, wire.data(), wire.size());
     return m;
 }
 
@@ -68,14 +79,16 @@ struct MasterPeer {
     };
     std::vector<HostGone> HostsGone;  // the 2020s received
 
-    MasterPeer(const char* address, uint16_t port, const std::string& identifier) : Raw(address, 1)
+    std::string Name;  // its connect data's identifier, and the name of its test key
+    platform::net::wire::ChallengeAnswer Answer;  // the master's answer to its challenge
+
+    MasterPeer(const char* address, uint16_t port, const std::string& identifier) : Raw(address, 1), Name(identifier)
     {
         const ENetAddress to = Loopback("127.0.0.1", port);
-        uint32_t token = 0;
-        if (!Raw.Host || !FetchChallengeToken(Raw.Host, to, token))
+        if (!Raw.Host || !FetchChallenge(Raw.Host, to, Answer))
             return;
-        Hello = MasterHello(identifier);
-        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
+        Hello = MasterHello(Answer, identifier);
+        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, Answer.Token);
     }
     void Service()
     {
@@ -119,8 +132,9 @@ struct MasterPeer {
     {
         enet_peer_send(Peer, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
     }
-    void Register(const HostInfo& info) { Send(MasterRegistration(info)); }
-    void Register(const std::string& identifier) { Register(MasterRow(identifier)); }
+    // Registers the description signed with the test key of its name for its own connection.
+    void Register(const HostInfo& info) { Send(MasterRegistration(info, TestKey(Name), Answer.Challenge)); }
+    void Register(const std::string& name) { Register(MasterRow(name)); }
     // Asks for every host (an empty identifier) or for one listed identifier.
     void Query(const std::string& identifier = "")
     {

@@ -1,7 +1,8 @@
 // The master server's reading and writing of a host's row (tools/master/host_wire.h) against the
-// game's own HostInfo wire form, and the listed identifier that stands for a host's identifier.
+// game's own HostInfo wire form, and the identity that stands for a server's key.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "game/network/host_info.h"
 #include "game/network/listed_identifier.h"
 #include "host_wire.h"
+#include "support/raw_challenge.h"
 
 namespace {
 
@@ -84,18 +86,23 @@ TEST(MasterRows, ARowThatDoesNotHoldTogetherIsRefused)
     EXPECT_TRUE(ReadHostWire(plain.data(), plain.size(), row));
 }
 
-// The listed identifier: its form, the same for an identifier in any case, different for different
-// identifiers, and never the identifier or a part of it.
-TEST(MasterRows, AListedIdentifierStandsForOneIdentifierWithoutShowingIt)
+// A server's identity: its form, one for each key, and never the key or a part of it.
+TEST(MasterRows, AServersIdentityStandsForOneKeyWithoutShowingIt)
 {
-    const std::string listed = ListedIdentifier("ULVX-0123456789ABCDEF");
+    const platform::crypto::SigningKey key = ulvax::test::TestKey("ONE"), other = ulvax::test::TestKey("TWO");
+    const std::string listed = ListedIdentifier(key.Public());
     EXPECT_TRUE(IsListedIdentifier(listed)) << listed;
     EXPECT_EQ(listed.size(), ListedIdentifierLength);
     EXPECT_LT(listed.size(), sizeof(HostInfo::Identifier));
-    EXPECT_EQ(ListedIdentifier("ulvx-0123456789abcdef"), listed);
-    EXPECT_NE(ListedIdentifier("ULVX-0123456789ABCDEE"), listed);
-    EXPECT_EQ(listed.find("0123456789ABCDEF"), std::string::npos);
-    EXPECT_NE(ListedIdentifier(listed), listed);  // a listed identifier registered as one's own is not taken as such
+    EXPECT_EQ(ListedIdentifier(ulvax::test::TestKey("ONE").Public()), listed);
+    EXPECT_NE(ListedIdentifier(other.Public()), listed);
+    platform::crypto::PublicKey nearly = key.Public();
+    nearly[31] ^= 1;
+    EXPECT_NE(ListedIdentifier(nearly), listed);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", key.Public()[0], key.Public()[1], key.Public()[2],
+                  key.Public()[3]);
+    EXPECT_EQ(listed.find(hex), std::string::npos);
 
     const struct {
         const char* Text;

@@ -1,6 +1,8 @@
-// The master server of tools/master with the game's master client: a hosting server registers, a
-// browsing client lists it (all servers, or only its favourites), and hears when it goes away. Copies
-// that register another host's identity from other addresses, and texts with control characters.
+// The master server of tools/master with the game's master client: a hosting server registers under
+// its key, a browsing client lists it (all servers, or only its favourites), and hears when it goes
+// away. Copies that register another host's identity or replay its registration from other
+// connections, a host back on a new connection, and texts with control characters.
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "net_fixture.h"
 
 using ulvax::test::MasterPeer;
+using ulvax::test::TestIdentity;
 
 class Master : public NetFixture {
 protected:
@@ -91,7 +94,7 @@ TEST_F(Master, ListsRegisteredHostsAndForgetsThoseThatLeave)
     for (const HostEntry& e : c->Hosts()) {
         EXPECT_EQ(e.Source, 1);
         EXPECT_STREQ(e.HostText.c_str(), "127.0.0.1");
-        EXPECT_EQ(e.Port, (e.Info.Identifier == ListedIdentifier("HOST-ONE") ? one : two)->Net.Port());
+        EXPECT_EQ(e.Port, (e.Info.Identifier == TestIdentity("HOST-ONE") ? one : two)->Net.Port());
         EXPECT_STREQ(e.Info.HostName, "Loop Host");
     }
     // Master entries do not run out with the seconds.
@@ -107,7 +110,7 @@ TEST_F(Master, ListsRegisteredHostsAndForgetsThoseThatLeave)
     ASSERT_EQ(saved.size(), 1u);
 
     // A host that goes away leaves the list.
-    const bool firstIsOne = first.Info.Identifier == ListedIdentifier("HOST-ONE");
+    const bool firstIsOne = first.Info.Identifier == TestIdentity("HOST-ONE");
     (firstIsOne ? two : one).reset();
     ASSERT_TRUE(Pump({(firstIsOne ? one : two).get(), c.get()}, [&] { return c->HostCount() == 1; }));
     EXPECT_STREQ(c->Hosts()[0].Info.Identifier, first.Info.Identifier);
@@ -119,81 +122,90 @@ TEST_F(Master, FavouritesModeListsOnlyFavourites)
     auto two = Hosting("HOST-TWO");
     ASSERT_TRUE(Pump({one.get(), two.get()}, [&] { return Directory.HostCount() == 2; }));
 
+    // One favourite kept in lower case, one of an earlier version (an identifier no key proves).
     FavouriteEntry fav, gone;
     std::strcpy(fav.HostName, "first");
-    std::strcpy(fav.Identifier, "host-one");  // saved under the host's own identifier, in other case
+    std::string lower = TestIdentity("HOST-ONE");
+    for (char& ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    std::strcpy(fav.Identifier, lower.c_str());
     std::strcpy(gone.HostName, "old");
-    std::strcpy(gone.Identifier, ListedIdentifier("HOST-NONE").c_str());
+    std::strcpy(gone.Identifier, "ULVX-0123456789ABCDEF");
     ASSERT_TRUE(SaveFavourites((Dir + FavouritesFileName).c_str(), {fav, gone}));
     auto c = std::make_unique<GClient>();
     c->Identifier = "ID-BROWSER";
     c->FavouritesPath = Dir + FavouritesFileName;
     ASSERT_TRUE(c->Init());
     ASSERT_EQ(c->Favourites.size(), 2u);
-    EXPECT_EQ(c->Favourites[0].Identifier, ListedIdentifier("HOST-ONE"));  // kept as the master lists it
-    EXPECT_EQ(c->Favourites[1].Identifier, ListedIdentifier("HOST-NONE"));  // already so
+    EXPECT_EQ(c->Favourites[0].Identifier, lower);
+    EXPECT_STREQ(c->Favourites[1].Identifier, "ULVX-0123456789ABCDEF");  // kept, listed unreachable
 
     ASSERT_TRUE(c->BrowseHosts(BrowseFavourites, true));
     EXPECT_EQ(c->HostCount(), 2u);  // the favourites stand in the list at once
     ASSERT_TRUE(Pump({one.get(), two.get(), c.get()}, [&] {
         for (const HostEntry& e : c->Hosts())
-            if (e.Info.Identifier == ListedIdentifier("HOST-ONE") && e.Refreshed && e.Latency)
+            if (e.Info.Identifier == TestIdentity("HOST-ONE") && e.Refreshed && e.Latency)
                 return true;
         return false;
     }));
     Frames({one.get(), two.get(), c.get()}, 50);
     EXPECT_EQ(c->HostCount(), 2u);  // HOST-TWO is no favourite: not added
-    for (const HostEntry& e : c->Hosts())
-        EXPECT_NE(e.Info.Identifier, ListedIdentifier("HOST-TWO"));
+    for (const HostEntry& e : c->Hosts()) {
+        EXPECT_NE(e.Info.Identifier, TestIdentity("HOST-TWO"));
+        if (std::strcmp(e.Info.Identifier, "ULVX-0123456789ABCDEF") == 0) {
+            EXPECT_EQ(e.Latency, 0u) << "the earlier version's favourite is reached by nobody";
+        }
+    }
 
     // A favourite that goes away stays listed, unreachable.
     one.reset();
     ASSERT_TRUE(Pump({two.get(), c.get()}, [&] {
         for (const HostEntry& e : c->Hosts())
-            if (e.Info.Identifier == ListedIdentifier("HOST-ONE"))
+            if (e.Info.Identifier == TestIdentity("HOST-ONE"))
                 return e.Reachable == 0;
         return false;
     }));
     EXPECT_EQ(c->HostCount(), 2u);
 }
 
-// A host whose identifier holds an escape sequence and a line feed, registering again and again: the
-// master's output shows its control characters in caret form, so no line is forged, and tells of it
-// once.
-TEST_F(Master, AHostsIdentifierIsPrintedWithItsControlCharactersVisibleAndOnce)
+// A host whose connection names itself with an escape sequence and a line feed, registering again
+// and again: the master prints it under its key's identity alone (a digest, nothing secret, nothing a
+// connection chose), once.
+TEST_F(Master, AHostIsPrintedUnderItsKeysIdentityAloneAndOnce)
 {
     Directory.Verbose = true;
     testing::internal::CaptureStdout();
-    auto host = Hosting("\x1b[31mEVIL\nmaster: x");
-    bool listed = Pump({host.get()}, [&] { return Directory.HostCount() == 1; });
+    auto host = Raw("127.0.0.140", "\x1b[31mEVIL\nmaster: x");
+    HostInfo row = ulvax::test::MasterRow(host->Name);
+    bool listed = true;
     for (int i = 0; i < 20 && listed; ++i) {
-        host->RegisterWithMaster();
-        Frames({host.get()}, 2);
+        host->Register(row);
+        listed = Serve(*host, {}, [&] { return Directory.HostCount() == 1; });
     }
-    host.reset();
+    host->Leave();
     listed = listed && Pump({}, [&] { return Directory.HostCount() == 0; });
     Directory.Verbose = false;
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(listed);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
-    EXPECT_EQ(out.find("\nmaster: x"), std::string::npos);
-    const std::string shown = "master: ^[[31mEVIL^Jmaster: x registered\n";
+    EXPECT_EQ(out.find("EVIL"), std::string::npos) << out;
+    const std::string shown = "master: " + TestIdentity(host->Name) + " registered\n";
     const size_t at = out.find(shown);
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find(shown, at + 1), std::string::npos) << "told of once";
-    EXPECT_NE(out.find("master: ^[[31mEVIL^Jmaster: x went away\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("master: " + TestIdentity(host->Name) + " went away\n"), std::string::npos) << out;
 }
 
-// Copies of a listed server, each from an address of its own, register its identity in part or in
-// whole, and claim its address: none is listed under the server's identifier or session, the
-// browser's row of the server keeps the server's address, and the copies' leaving takes nothing
-// away. The identifier is listed only as its digest.
+// Copies of a listed server, each from a connection and address of its own, register its identity
+// under their own keys, replay its own signed registration (as a capture of its traffic or another
+// master would show it), take its session or its address: none is listed under the server's identity
+// or session, the browser's row of the server keeps the server's address, and the copies' leaving
+// takes nothing away.
 TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
 {
     auto real = Hosting("HOST-REAL");
     ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
     const HostInfo published = real->Published;
-    const std::string listedReal = ListedIdentifier("HOST-REAL");
+    const std::string listedReal = TestIdentity("HOST-REAL");
 
     auto browser = NewClient("ID-BROWSER");
     ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
@@ -209,16 +221,18 @@ TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
 
     struct Copy {
         const char* From;
-        const char* ConnectsAs;
-        const char* Registers;
+        const char* ConnectsAs;  // and its own key
+        const char* Registers;  // whose identity its row names
         bool RealSession;
+        bool Replayed;  // the server's own registration: signed with its key over its connection's challenge
     };
     const Copy copies[] = {
-        {"127.0.0.120", "HOST-REAL", "HOST-REAL", true},  // the whole identity
-        {"127.0.0.121", "COPY-B", "HOST-REAL", false},  // another's identifier on its own connection
-        {"127.0.0.122", "COPY-C", "COPY-C", true},  // the server's session
-        {"127.0.0.123", "COPY-D", "COPY-D", false},  // only the server's address, port and name
+        {"127.0.0.120", "HOST-REAL", "HOST-REAL", true, false},  // the server's identity, under another key
+        {"127.0.0.121", "COPY-B", "HOST-REAL", true, true},  // the server's registration replayed
+        {"127.0.0.122", "COPY-C", "COPY-C", true, false},  // the server's session
+        {"127.0.0.123", "COPY-D", "COPY-D", false, false},  // only the server's address, port and name
     };
+    const platform::crypto::SigningKey otherKey = ulvax::test::TestKey("NOT-HOST-REAL");
     std::vector<std::unique_ptr<MasterPeer>> raws;
     for (const Copy& copy : copies) {
         raws.push_back(Raw(copy.From, copy.ConnectsAs, {real.get(), browser.get()}));
@@ -228,7 +242,12 @@ TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
         std::strcpy(h.HostText, "127.0.0.1");
         h.Port = published.Port;
         std::strcpy(h.HostName, published.HostName);
-        raws.back()->Register(h);
+        if (copy.Replayed)
+            raws.back()->Send(ulvax::test::MasterRegistration(h, *real->Key, *real->Master->SessionChallenge()));
+        else if (std::strcmp(copy.ConnectsAs, "HOST-REAL") == 0)
+            raws.back()->Send(ulvax::test::MasterRegistration(h, otherKey, raws.back()->Answer.Challenge));
+        else
+            raws.back()->Register(h);
         // Its registration is handled before its query (one connection's messages keep their order).
         ASSERT_TRUE(Requery(*raws.back(), {real.get(), browser.get()})) << copy.From;
     }
@@ -246,7 +265,7 @@ TEST_F(Master, CopiesOfAHostAreNotListedInItsNameAndTheirLeavingKeepsItsRow)
             EXPECT_EQ(row.Port, published.Port);
         } else {
             EXPECT_EQ(row.Instance, copyD.Instance);
-            EXPECT_EQ(row.Identifier, ListedIdentifier("COPY-D"));
+            EXPECT_EQ(row.Identifier, TestIdentity("COPY-D"));
             EXPECT_STREQ(row.HostText, "127.0.0.123");
         }
     }
@@ -286,8 +305,8 @@ TEST_F(Master, ACopyOfAHostsSessionIsNeverListedThroughItsReconnectOrAMasterRest
     auto real = Hosting("HOST-REAL");
     ASSERT_TRUE(Pump({real.get()}, [&] { return Directory.HostCount() == 1; }));
     const HostInfo published = real->Published;
-    const std::string listedReal = ListedIdentifier("HOST-REAL");
-    EXPECT_TRUE(HostSessionNames(published.Instance, "HOST-REAL"));
+    const std::string listedReal = TestIdentity("HOST-REAL");
+    EXPECT_TRUE(HostSessionNames(published.Instance, listedReal));
 
     auto browser = NewClient("ID-BROWSER");
     ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
@@ -382,10 +401,10 @@ TEST_F(Master, ARandomSessionStaysItsHostsAfterItsConnectionGoes)
     copier->Register(copy);
     ASSERT_TRUE(Requery(*copier, {}));
     ASSERT_EQ(copier->Rows.size(), 1u);
-    EXPECT_EQ(copier->Rows[0].Identifier, ListedIdentifier("HOST-L"));
+    EXPECT_EQ(copier->Rows[0].Identifier, TestIdentity("HOST-L"));
 
     host->Leave();
-    ASSERT_TRUE(Serve(*listener, {}, [&] { return listener->HeardGone(row.Instance, ListedIdentifier("HOST-L")); }));
+    ASSERT_TRUE(Serve(*listener, {}, [&] { return listener->HeardGone(row.Instance, TestIdentity("HOST-L")); }));
     copier->Register(copy);
     ASSERT_TRUE(Requery(*copier, {}));
     EXPECT_TRUE(copier->Rows.empty());
@@ -394,7 +413,7 @@ TEST_F(Master, ARandomSessionStaysItsHostsAfterItsConnectionGoes)
     back->Register(row);
     ASSERT_TRUE(Requery(*back, {}));
     ASSERT_EQ(back->Rows.size(), 1u);
-    EXPECT_EQ(back->Rows[0].Identifier, ListedIdentifier("HOST-L"));
+    EXPECT_EQ(back->Rows[0].Identifier, TestIdentity("HOST-L"));
     EXPECT_STREQ(back->Rows[0].HostText, "127.0.0.132");
 
     copier->Leave();
@@ -413,7 +432,6 @@ TEST_F(Master, AHostGoneDropsOnlyTheRowOfItsIdentifierAndSession)
     browser->LastSources = BrowseInternet;
     auto row = [](const char* identifier, uint8_t session) {
         HostInfo h = ulvax::test::MasterRow(identifier);
-        SetField(h.Identifier, ListedIdentifier(identifier).c_str());
         h.Instance.fill(session);
         h.Port = 9;
         return h;
@@ -437,9 +455,9 @@ TEST_F(Master, AHostGoneDropsOnlyTheRowOfItsIdentifierAndSession)
             std::memcpy(m.data() + 18, identifier.data(), std::min(identifier.size(), size - 18));
         master.OnAppMessage(m.data(), m.size());
     };
-    const std::string real = ListedIdentifier("HOST-REAL"), other = ListedIdentifier("HOST-OTHER");
+    const std::string real = TestIdentity("HOST-REAL"), other = TestIdentity("HOST-OTHER");
 
-    gone(ListedIdentifier("HOST-COPY"), 1, mastermsg::HostGoneSize);
+    gone(TestIdentity("HOST-COPY"), 1, mastermsg::HostGoneSize);
     EXPECT_EQ(rows(), (std::set<std::string>{real, other}));
     gone(other, 1, mastermsg::HostGoneSize);  // not its session
     gone("", 2, mastermsg::HostGoneSize);  // no identifier
@@ -456,27 +474,34 @@ TEST_F(Master, AHostGoneDropsOnlyTheRowOfItsIdentifierAndSession)
     EXPECT_EQ(browser->Hosts()[0].Reachable, 0);
 }
 
-// A host that comes back from another connection while its earlier one is still listed (a restart
-// before the master noticed) waits, and is listed at its new address once the earlier one goes.
-TEST_F(Master, ARegistrationThatWaitsForItsIdentifierIsListedWhenTheHolderGoes)
+// A host that comes back on a new connection while its earlier one is still listed (back from a
+// stall, or a restart, before the master noticed) is listed there at once: the earlier connection
+// gives way, browsers hear that its session's row went, and its leaving later takes nothing away.
+TEST_F(Master, AHostBackOnANewConnectionIsListedThereAtOnce)
 {
+    auto listener = Raw("127.0.0.150", "ID-LISTENER");
+    ASSERT_TRUE(Requery(*listener, {}));
     auto earlier = Raw("127.0.0.130", "HOST-BACK");
-    earlier->Register("HOST-BACK");
+    const HostInfo first = ulvax::test::MasterRow("HOST-BACK");
+    earlier->Register(first);
     ASSERT_TRUE(Serve(*earlier, {}, [&] { return Directory.HostCount() == 1; }));
     auto again = Raw("127.0.0.131", "HOST-BACK");
-    HostInfo h = ulvax::test::MasterRow("HOST-BACK");
+    HostInfo h = first;
     h.Instance[15] ^= 0xFF;  // a new session
     again->Register(h);
     ASSERT_TRUE(Requery(*again, {}));
     ASSERT_EQ(again->Rows.size(), 1u);
-    EXPECT_STREQ(again->Rows[0].HostText, "127.0.0.130");
-
-    earlier->Leave();
-    ASSERT_TRUE(Requery(*again, {}));
-    ASSERT_EQ(again->Rows.size(), 1u);
     EXPECT_STREQ(again->Rows[0].HostText, "127.0.0.131");
     EXPECT_EQ(again->Rows[0].Instance, h.Instance);
-    EXPECT_EQ(again->Rows[0].Identifier, ListedIdentifier("HOST-BACK"));
+    EXPECT_EQ(again->Rows[0].Identifier, TestIdentity("HOST-BACK"));
+    ASSERT_TRUE(Serve(*listener, {}, [&] { return listener->HeardGone(first.Instance, TestIdentity("HOST-BACK")); }));
+
+    earlier->Leave();
+    ASSERT_TRUE(Requery(*listener, {}));
+    ASSERT_EQ(listener->Rows.size(), 1u);
+    EXPECT_EQ(listener->Rows[0].Instance, h.Instance);
+    EXPECT_FALSE(listener->HeardGone(h.Instance));
+    EXPECT_EQ(listener->HostsGone.size(), 1u);
 }
 
 // Line breaks and control characters in a host's texts: the master stores them as blanks, and the
@@ -530,7 +555,7 @@ TEST_F(Master, AHostsTextsAreListedAndShownWithoutControlCharacters)
     ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] { return browser->HostCount() == 1; }));
     const HostEntry local = browser->Hosts()[0];
     EXPECT_STREQ(local.Info.HostDescr, "desc  master: forged line ");
-    EXPECT_EQ(local.Info.Identifier, ListedIdentifier("HOST-TEXT"));  // kept as the master lists it
+    EXPECT_EQ(local.Info.Identifier, TestIdentity("HOST-TEXT"));  // kept as the master lists it
     expectPlain();
 }
 
@@ -592,4 +617,48 @@ TEST_F(Master, AHostThatFindsTheMasterFullRegistersOnceThereIsRoom)
         serviceFill();
         return Directory.HostCount() == 1;
     }));
+}
+
+// A listed host whose search answer names another server's identity (that server gone from the list)
+// and copies its texts: the browser's row keeps the host's own identity, no row shows the other
+// server's, and a join sends the host the player's identifier for the host's own key.
+TEST_F(Master, AHostsAnswerNamingAnotherServerNeverRenamesItsRow)
+{
+    for (size_t i = 0; i < sizeof Settings.Multiplay_PlayerKey; ++i)
+        Settings.Multiplay_PlayerKey[i] = uint8_t(0x30 + i);
+    auto real = Hosting("HOST-REAL");
+    auto fake = Hosting("HOST-FAKE");
+    ASSERT_TRUE(Pump({real.get(), fake.get()}, [&] { return Directory.HostCount() == 2; }));
+    const platform::crypto::PublicKey realKey = real->Key->Public();
+    real.reset();
+    ASSERT_TRUE(Pump({fake.get()}, [&] { return Directory.HostCount() == 1; }));
+    // The fake's search answer now names the real server.
+    fake->Identity = TestIdentity("HOST-REAL");
+    std::strcpy(Settings.Multiplay_HostDescr, "DESC OF THE REAL SERVER");
+    fake->SetApplicationDesc();
+
+    auto browser = std::make_unique<GClient>();
+    browser->FavouritesPath = Dir + FavouritesFileName;
+    ASSERT_TRUE(browser->Init());
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    ASSERT_TRUE(Pump({fake.get(), browser.get()}, [&] {
+        const auto hosts = browser->Hosts();
+        return hosts.size() == 1 && hosts[0].Latency != 0;
+    }));
+    const HostEntry row = browser->Hosts()[0];
+    EXPECT_EQ(row.Info.Identifier, TestIdentity("HOST-FAKE"));
+    EXPECT_STREQ(row.Info.HostDescr, "DESC OF THE REAL SERVER") << "its answer was taken, for its own row";
+    ASSERT_TRUE(row.Key.has_value());
+    EXPECT_EQ(*row.Key, fake->Key->Public());
+
+    std::strcpy(Settings.Multiplay_PlayerName, "Trusting");
+    ASSERT_TRUE(browser->Connect(0, "", nullptr, 0));
+    ASSERT_TRUE(
+        Pump({fake.get(), browser.get()}, [&] { return browser->FindPlayer(browser->Own.PlayerId) != nullptr; }));
+    const int index = fake->FindPlayerIndex(browser->Own.PlayerId);
+    ASSERT_GE(index, 0);
+    std::lock_guard<std::mutex> hold(fake->SessionLock);
+    EXPECT_EQ(std::string(fake->Admission[index].Identifier),
+              PlayerIdentifierFor(CurrentPlayerSecret(), fake->Key->Public()));
+    EXPECT_NE(std::string(fake->Admission[index].Identifier), PlayerIdentifierFor(CurrentPlayerSecret(), realKey));
 }

@@ -1,6 +1,6 @@
 // The player's identifiers: keyed hashes of a secret key that is drawn at random on first use and kept
 // in the settings file, so the same on the next start, another for another player (on the same path
-// too), one for each server and use, and never the key itself.
+// too), one for each server's key, and never the key itself.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,15 +13,25 @@
 #include <vector>
 
 #include "basic/core/settings.h"
-#include "game/network/host_info.h"
 #include "game/network/master_client.h"
 #include "platform/system/settings_store.h"
 #include "support/test_paths.h"
 
 namespace {
 
-constexpr char ListedA[] = "#0123456789ABCDEF0123456789AB";
-constexpr char ListedB[] = "#FEDCBA9876543210FEDCBA987654";
+// Two servers' public keys.
+platform::crypto::PublicKey KeyA()
+{
+    platform::crypto::PublicKey k;
+    k.fill(0xA1);
+    return k;
+}
+platform::crypto::PublicKey KeyB()
+{
+    platform::crypto::PublicKey k = KeyA();
+    k[31] = 0xA2;
+    return k;
+}
 
 bool HasIdentifierForm(const std::string& id)
 {
@@ -62,12 +72,9 @@ protected:
 TEST_F(PlayerIdentifier, IsDrawnOnceKeptInTheSettingsAndNeverTheKey)
 {
     ASSERT_FALSE(Settings.Load());
-    const std::string player = PlayerIdentifierFor(ListedA);
-    const std::string host = LocalHostIdentifier();
+    const std::string player = PlayerIdentifierFor(KeyA());
     EXPECT_TRUE(HasIdentifierForm(player)) << player;
-    EXPECT_TRUE(HasIdentifierForm(host)) << host;
-    EXPECT_NE(player, host) << "one identifier for each use";
-    EXPECT_EQ(PlayerIdentifierFor(ListedA), player);
+    EXPECT_EQ(PlayerIdentifierFor(KeyA()), player);
 
     // The key is in the file, and the identifiers do not show it.
     platform::SettingsStore store;
@@ -82,48 +89,34 @@ TEST_F(PlayerIdentifier, IsDrawnOnceKeptInTheSettingsAndNeverTheKey)
 
     // The next start reads the same key; a change of the other settings keeps it.
     Settings.Load();
-    EXPECT_EQ(PlayerIdentifierFor(ListedA), player);
+    EXPECT_EQ(PlayerIdentifierFor(KeyA()), player);
     Settings.Multiplay_DirectPort = 4000;
     ASSERT_TRUE(Settings.Save(false, false, false, true));
     ASSERT_TRUE(Settings.Load());
-    EXPECT_EQ(PlayerIdentifierFor(ListedA), player);
-    EXPECT_EQ(LocalHostIdentifier(), host);
+    EXPECT_EQ(PlayerIdentifierFor(KeyA()), player);
 
     // Another player on the very same path (a fresh settings file) is another identifier: nothing of
     // it follows from the path.
     std::filesystem::remove(Path);
     ASSERT_FALSE(Settings.Load());
-    const std::string other = PlayerIdentifierFor(ListedA);
+    const std::string other = PlayerIdentifierFor(KeyA());
     EXPECT_TRUE(HasIdentifierForm(other)) << other;
     EXPECT_NE(other, player);
 }
 
-// Each server's name gets its own identifier: servers of the list by their listed identifiers (in
-// either case), typed addresses by their address and port, so "localhost" and "127.0.0.1" at the
-// default port are one server. With $ULVAX_PLAYER_ID in place of the key they stay one for each
-// server, and the same text gives the same player on another machine's settings.
-TEST_F(PlayerIdentifier, IsOneForEachServer)
+// Each server's key gets its own identifier (keys a bit apart too), and the identifier a browser's
+// master connection gives is another again. With $ULVAX_PLAYER_ID in place of the key they stay one
+// for each server, and the same text gives the same player on another machine's settings.
+TEST_F(PlayerIdentifier, IsOneForEachServersKey)
 {
     ASSERT_FALSE(Settings.Load());
-    const std::string typed = ServerNameOf(NetAddress{"127.0.0.1", 2302});
-    EXPECT_EQ(typed, "127.0.0.1:2302");
-    EXPECT_EQ(ServerNameOf(NetAddress{"localhost", 0}), typed);
-    EXPECT_EQ(ServerNameOf(NetAddress{"127.0.0.1", 2303}), "127.0.0.1:2303");
-    HostInfo row;
-    std::strcpy(row.Identifier, ListedA);
-    EXPECT_EQ(ServerNameOf(row.Identifier), ListedA);
-
     const auto identifiers = [&] {
-        std::string lower = ListedA;
-        for (char& c : lower)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(PlayerIdentifierFor(lower), PlayerIdentifierFor(ListedA)) << "listed identifiers in either case";
-        const std::set<std::string> seen = {
-            PlayerIdentifierFor(ListedA), PlayerIdentifierFor(ListedB), PlayerIdentifierFor(typed),
-            PlayerIdentifierFor(ServerNameOf(NetAddress{"127.0.0.1", 2303})), LocalHostIdentifier()};
-        EXPECT_EQ(seen.size(), 5u) << "one for each server and for the hosted server";
+        const std::set<std::string> seen = {PlayerIdentifierFor(KeyA()), PlayerIdentifierFor(KeyB()),
+                                            MasterBrowserIdentifier(NetAddress{"127.0.0.1", 2442})};
+        EXPECT_EQ(seen.size(), 3u) << "one for each server and for the master";
         for (const std::string& id : seen)
             EXPECT_TRUE(HasIdentifierForm(id)) << id;
+        EXPECT_EQ(PlayerIdentifierFor(CurrentPlayerSecret(), KeyA()), PlayerIdentifierFor(KeyA()));
         return seen;
     };
     const auto fromKey = identifiers();

@@ -28,15 +28,15 @@ struct RawPlayer {
     RawPlayer(const char* from, uint16_t port, const std::string& identifier) : Raw(from, 1)
     {
         const ENetAddress to = Loopback("127.0.0.1", port);
-        uint32_t token = 0;
-        if (!Raw.Host || !ulvax::test::FetchChallengeToken(Raw.Host, to, token))
+        platform::net::wire::ChallengeAnswer answer;
+        if (!Raw.Host || !ulvax::test::FetchChallenge(Raw.Host, to, answer))
             return;
         const auto data = EncodeConnectData(identifier, "");
         platform::net::wire::Hello h;
         h.Application = GameApplication;
         h.ConnectData.assign(data.begin(), data.end());
-        Hello = platform::net::wire::WriteHello(h);
-        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, token);
+        Hello = HelloAfter(answer, h);
+        Peer = enet_host_connect(Raw.Host, &to, platform::net::SessionChannels, answer.Token);
     }
     void Service()
     {

@@ -144,8 +144,11 @@ TEST_F(Session, AdmissionChecksTheConnectData)
 TEST_F(Session, EveryRefusalCodeIsShownAsItsOwnText)
 {
     const std::pair<result::Code, const char*> refusals[] = {
-        {result::PlayInvalidPassword, "mpc_invalidpw"}, {result::PlaySessionFull, "mpc_sessionfull"},
-        {result::PlayNotAllowed, "mpc_banned"},         {RefusedIdentifierInUse, "mpc_identinuse"},
+        {result::PlayInvalidPassword, "mpc_invalidpw"},
+        {result::PlaySessionFull, "mpc_sessionfull"},
+        {result::PlayNotAllowed, "mpc_banned"},
+        {RefusedIdentifierInUse, "mpc_identinuse"},
+        {platform::net::OtherServerKey, "mpc_otherserver"},
         {result::Code(0x80158510), "mpc_cantconnect"},
     };
     for (const auto& [code, text] : refusals) {

@@ -78,13 +78,20 @@ struct RawSocket {
 };
 
 // The token the server gives the socket's address, through the challenge.
+Nonce NonceOf(uint32_t n)
+{
+    Nonce nonce{};
+    std::memcpy(nonce.data(), &n, sizeof n);
+    return nonce;
+}
+
 uint32_t TokenFor(const RawSocket& socket, uint16_t port)
 {
-    socket.Send(port, wire::WriteChallengeRequest(42));
+    socket.Send(port, wire::WriteChallengeRequest(NonceOf(42)));
     for (const auto& d : socket.Receive(std::chrono::milliseconds(500))) {
-        uint32_t nonce = 0, token = 0;
-        if (wire::ReadChallengeAnswer(d.data(), d.size(), nonce, token) && nonce == 42)
-            return token;
+        wire::ChallengeAnswer answer;
+        if (wire::ReadChallengeAnswer(d.data(), d.size(), answer) && answer.ClientNonce == NonceOf(42))
+            return answer.Token;
     }
     ADD_FAILURE() << "no challenge answer";
     return 0;
@@ -164,7 +171,7 @@ TEST(Challenge, ATokenAnswerIsNoLargerThanItsRequestAndOnlyWellFormedRequestsAre
 {
     Session s;
     RawSocket socket;
-    const std::vector<uint8_t> request = wire::WriteChallengeRequest(7);
+    const std::vector<uint8_t> request = wire::WriteChallengeRequest(NonceOf(7));
     std::vector<uint8_t> unpadded(request.begin(), request.begin() + 8);
     std::vector<uint8_t> dirty = request;
     dirty.back() = 1;
@@ -187,7 +194,7 @@ TEST(Enumeration, AnswersAreLimitedPerSourceAndNoLargerThanTheQuery)
     s.Host.SetReservedData(reserved.data(), reserved.size());
     RawSocket flooder, other("127.0.0.2");
     ASSERT_NE(other.Socket, ENET_SOCKET_NULL);
-    const std::vector<uint8_t> query = wire::WriteQuery(App, 1);
+    const std::vector<uint8_t> query = wire::WriteQuery(App, 1, NonceOf(1));
 
     std::vector<uint8_t> unpadded(query.begin(), query.begin() + 24);
     flooder.Send(s.Host.Port(), unpadded);
@@ -214,16 +221,16 @@ TEST(Challenge, TokenRequestsAreAnsweredWithinABudgetPerSource)
     RawSocket flooder, other("127.0.0.2");
     ASSERT_NE(other.Socket, ENET_SOCKET_NULL);
     for (int i = 0; i < 200; ++i)
-        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(uint32_t(i)));
+        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(NonceOf(uint32_t(i))));
     const auto answers = flooder.Receive(std::chrono::milliseconds(300));
     EXPECT_GE(answers.size(), size_t(ChallengeBurst));
     EXPECT_LE(answers.size(), size_t(ChallengeBurst + ChallengesPerSecond)) << "answers to one source in 0.3 s";
 
-    other.Send(s.Host.Port(), wire::WriteChallengeRequest(1));
+    other.Send(s.Host.Port(), wire::WriteChallengeRequest(NonceOf(1)));
     EXPECT_EQ(other.Receive(std::chrono::milliseconds(300)).size(), 1u);
 
     for (int i = 0; i < 200; ++i)
-        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(uint32_t(i)));
+        flooder.Send(s.Host.Port(), wire::WriteChallengeRequest(NonceOf(uint32_t(i))));
     ClientLog log;
     Client client;
     ASSERT_EQ(client.Initialize(&log), 0);
@@ -244,8 +251,8 @@ TEST(Challenge, AnAddressGetsNoMoreThanItsBudgetBesideForgedRequestsFromFiveThou
         int ForgedPerMs;
     };
     const Case cases[] = {
-        {"tokens", wire::WriteChallengeRequest(7), ChallengeBurst, ChallengesPerSecond, 40},
-        {"search answers", wire::WriteQuery(App, 7), 12.0, 4.0, 20},
+        {"tokens", wire::WriteChallengeRequest(NonceOf(7)), ChallengeBurst, ChallengesPerSecond, 40},
+        {"search answers", wire::WriteQuery(App, 7, NonceOf(7)), 12.0, 4.0, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -283,14 +290,14 @@ TEST(Session, WhatIsQueuedForOnePeerIsBounded)
     ulvax::test::RawHost mute("127.0.0.3", 1);
     ASSERT_NE(mute.Host, nullptr);
     const ENetAddress to = ulvax::test::Loopback("127.0.0.1", s.Host.Port());
-    uint32_t token = 0;
-    ASSERT_TRUE(ulvax::test::FetchChallengeToken(mute.Host, to, token));
-    ENetPeer* peer = enet_host_connect(mute.Host, &to, SessionChannels, token);
+    wire::ChallengeAnswer answer;
+    ASSERT_TRUE(ulvax::test::FetchChallenge(mute.Host, to, answer));
+    ENetPeer* peer = enet_host_connect(mute.Host, &to, SessionChannels, answer.Token);
     ASSERT_NE(peer, nullptr);
     wire::Hello h;
     h.Application = App;
     h.ConnectData = {'m'};
-    const std::vector<uint8_t> hello = wire::WriteHello(h);
+    const std::vector<uint8_t> hello = ulvax::test::HelloAfter(answer, h);
     bool welcomed = false;
     for (int i = 0; i < 1000 && !welcomed; ++i) {
         ENetEvent ev;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -109,9 +110,11 @@ inline const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<cons
 struct Session {
     ServerLog Log;
     Server Host;
-    explicit Session(uint32_t maxPlayers = 0, const std::string& password = "")
+    explicit Session(uint32_t maxPlayers = 0, const std::string& password = "",
+                     std::shared_ptr<const platform::crypto::SigningKey> key = nullptr)
     {
         HostConfig config;
+        config.Key = std::move(key);
         config.Application = App;
         config.BindHost = "127.0.0.1";
         config.AnyPort = true;

@@ -25,6 +25,7 @@
 #include "screens/multiplayer/browser/gsmp_server_browser.h"
 #include "screens/multiplayer/mp_common.h"
 #include "screens/popups/campaign_popups.h"
+#include "support/raw_challenge.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -179,7 +180,14 @@ TEST_F(ServerBrowser, ALocalServerIsFoundAndJoinedWithItsPassword)
     // A click selects the row; the password field shows, and joining waits for a password.
     row->OnPress(GuiButtonLeft, 0);
     browser.OnUpdate(0.02f, true);
-    EXPECT_EQ(browser.mSelectedKey, ListedIdentifier("HOST-ID"));  // rows are kept under the listed identifier
+    // Rows are kept under the server's identity (the digest of the key its answer proved), which the
+    // info box shows beside its address.
+    const std::string identity = ListedIdentifier(ulvax::test::TestKey("HOST-ID").Public());
+    EXPECT_EQ(browser.mSelectedKey, identity);
+    EXPECT_NE(std::string(browser.mInfo->mPrefix.Text())
+                  .find("127.0.0.1:" + std::to_string(server->Net.Port()) + "  " + identity),
+              std::string::npos)
+        << browser.mInfo->mPrefix.Text();
     EXPECT_TRUE(WidgetShown(browser.mPassword));
     EXPECT_FALSE(JoinShown(browser));
     browser.mPassword->SetText("ember");

@@ -538,10 +538,12 @@ void GSMP_ServerBrowser::SelectHost(const char* key)
     ServerListItem* item = FindSelected();
     if (mInfo) {
         if (item) {
-            char prefix[96] = "";
+            // The address and the server's identity (the digest of the key its answers prove), so
+            // that servers of one name are told apart.
+            char prefix[128] = "";
             if (!item->mHost.HostText.empty())
-                std::snprintf(prefix, sizeof prefix, "\\c2%s:%u\n\n\\c0", item->mHost.HostText.c_str(),
-                              unsigned(item->mHost.Port));
+                std::snprintf(prefix, sizeof prefix, "\\c2%s:%u  %.29s\n\n\\c0", item->mHost.HostText.c_str(),
+                              unsigned(item->mHost.Port), item->mHost.Info.Identifier);
             mInfo->mPrefix.AssignCStr(prefix);
             mInfo->mBody.AssignCStr(MpLineText(item->mHost.Info.HostDescr).c_str());
         } else {
