@@ -217,10 +217,10 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleMissionEnds,
-    // Six battles are fought to their end; the muster is decided by its count-down, whose rule gives the
-    // side with more ships fighting the win, and so is the convoy: its hauler, unarmed, keeps out of the
-    // fight while the escorts hold the raiders, and is still afloat when the count-down runs out (the
-    // hauler's loss is the guarded runs' below). Every missile launcher whose targets come within its
+    // Five battles are fought to their end; the muster and the patrol are decided by their count-downs,
+    // whose rules give the side with more ships fighting the win, and so is the convoy: its escorts fly in
+    // formation beside the hauler, which is still afloat when the count-down runs out (the hauler's loss
+    // is the guarded runs' below). Every missile launcher whose targets come within its
     // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
     // carry no launcher, the drill's targets are down before the fortress above them has the wing
     // within reach, and the crossing's picket never has its targets within reach. The computer
@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made", 0},
         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
                    "more Watch ships fighting than raiders when the count-down runs out", 0},
-        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting", 0},
+        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown,
+                   "more Watch ships fighting than raiders when the count-down runs out", 0},
         MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown, "the hauler afloat when the count-down runs out",
                    12},
         MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting", 12}),
@@ -338,10 +339,10 @@ std::string Muster(const char* name, const std::string& own, const std::string& 
         const char* Name;
         int Race;
         const char* At;
-    } ships[] = {{"Drill One", 0, "-300 0 -100 Orientation 0 90 0"},
-                 {"Drill Two", 0, "-320 40 -160 Orientation 0 90 0"},
-                 {"Drill Mark", 2, "300 0 100 Orientation 0 -90 0"},
-                 {"Drill Post", 2, "320 -40 160 Orientation 0 -90 0"}};
+    } ships[] = {{"Drill One", 0, "-300 0 -100 Orientation -90 0 0"},
+                 {"Drill Two", 0, "-320 40 -160 Orientation -90 0 0"},
+                 {"Drill Mark", 2, "300 0 100 Orientation 90 0 0"},
+                 {"Drill Post", 2, "320 -40 160 Orientation 90 0 0"}};
     for (const auto& ship : ships)
         m += std::string("    SHIP Name \"") + ship.Name + "\" Race " + std::to_string(ship.Race) + " " +
              (ship.Race == 0 ? own : enemy) + " Position " + ship.At + " END\n";
