@@ -354,18 +354,6 @@ TEST_P(BothPrograms, IntroPlaysAndItsFramesAreCaptured)
 
 namespace {
 
-// The captured frames of a run, in order.
-std::vector<fs::path> CapturedFrames(const ProgramCopy& r)
-{
-    std::vector<fs::path> frames;
-    if (fs::is_directory(r.folder / "movies"))
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(r.folder / "movies"))
-            if (e.path().extension() == ".bmp")
-                frames.push_back(e.path());
-    std::sort(frames.begin(), frames.end());
-    return frames;
-}
-
 // The lit bytes of a captured frame (any channel above 8), read from the BMP's pixel array.
 size_t LitBytes(const fs::path& p)
 {

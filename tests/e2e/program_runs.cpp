@@ -359,6 +359,17 @@ std::vector<fs::path> Screenshots(const ProgramCopy& r)
     return shots;
 }
 
+std::vector<fs::path> CapturedFrames(const ProgramCopy& r)
+{
+    std::vector<fs::path> frames;
+    if (fs::is_directory(r.folder / "movies"))
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(r.folder / "movies"))
+            if (e.path().extension() == ".bmp")
+                frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
 fs::path Shoot(const ProgramCopy& r, const InputFeed& feed, pid_t alive)
 {
     const size_t before = Screenshots(r).size();

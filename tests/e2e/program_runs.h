@@ -177,6 +177,9 @@ std::vector<std::filesystem::path> Screenshots(const ProgramCopy& r);
 // came.
 std::filesystem::path Shoot(const ProgramCopy& r, const InputFeed& feed, pid_t alive);
 
+// The frames a run captured (its "/s" prefix), in order.
+std::vector<std::filesystem::path> CapturedFrames(const ProgramCopy& r);
+
 // A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first; empty
 // when the file is no picture.
 ulvax::test::ArgbImage FrameImage(const std::filesystem::path& p);

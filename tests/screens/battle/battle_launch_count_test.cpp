@@ -39,8 +39,8 @@ createlocation "Tessaly"
     Radius 200
     SemiMajorAxisKM 61500
     DetectionLevel 4
-    SHIP Name "Shard Keeper" Race 0 ShipType 3 Position -250 0 0 Orientation 0 90 0 END
-    SHIP Name "Drill Mark" Race 2 ShipType 2 Position 250 0 0 Orientation 0 -90 0 END
+    SHIP Name "Shard Keeper" Race 0 ShipType 3 Position -250 0 0 Orientation -90 0 0 END
+    SHIP Name "Drill Mark" Race 2 ShipType 2 Position 250 0 0 Orientation 90 0 0 END
 END
 
 rules

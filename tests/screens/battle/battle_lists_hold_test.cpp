@@ -272,7 +272,8 @@ TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfTh
 
 // Two battles: in the first, enemies fire while out of sight (a ship that fires shows itself before
 // its marker goes); in the second, the row under the pointer is a carrier whose squadron is out, which
-// keeps its row while out of sight.
-INSTANTIATE_TEST_SUITE_P(Seeds, BattleListsOutOfSight, ::testing::Values(20261216u, 4u));
+// keeps its row while out of sight (the bastion Scorch Tusk, under the pointer in the battle of seed 11
+// since the gate's ships start level).
+INSTANTIATE_TEST_SUITE_P(Seeds, BattleListsOutOfSight, ::testing::Values(20261216u, 11u));
 
 }  // namespace

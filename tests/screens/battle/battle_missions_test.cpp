@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -217,10 +218,10 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleMissionEnds,
-    // Six battles are fought to their end; the muster is decided by its count-down, whose rule gives the
-    // side with more ships fighting the win, and so is the convoy: its hauler, unarmed, keeps out of the
-    // fight while the escorts hold the raiders, and is still afloat when the count-down runs out (the
-    // hauler's loss is the guarded runs' below). Every missile launcher whose targets come within its
+    // Five battles are fought to their end; the muster and the patrol are decided by their count-downs,
+    // whose rules give the side with more ships fighting the win, and so is the convoy: its escorts fly in
+    // formation beside the hauler, which is still afloat when the count-down runs out (the hauler's loss
+    // is the guarded runs' below). Every missile launcher whose targets come within its
     // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
     // carry no launcher, the drill's targets are down before the fortress above them has the wing
     // within reach, and the crossing's picket never has its targets within reach. The computer
@@ -236,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made", 0},
         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
                    "more Watch ships fighting than raiders when the count-down runs out", 0},
-        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting", 0},
+        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown,
+                   "more Watch ships fighting than raiders when the count-down runs out", 0},
         MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown, "the hauler afloat when the count-down runs out",
                    12},
         MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting", 12}),
@@ -338,10 +340,10 @@ std::string Muster(const char* name, const std::string& own, const std::string& 
         const char* Name;
         int Race;
         const char* At;
-    } ships[] = {{"Drill One", 0, "-300 0 -100 Orientation 0 90 0"},
-                 {"Drill Two", 0, "-320 40 -160 Orientation 0 90 0"},
-                 {"Drill Mark", 2, "300 0 100 Orientation 0 -90 0"},
-                 {"Drill Post", 2, "320 -40 160 Orientation 0 -90 0"}};
+    } ships[] = {{"Drill One", 0, "-300 0 -100 Orientation -90 0 0"},
+                 {"Drill Two", 0, "-320 40 -160 Orientation -90 0 0"},
+                 {"Drill Mark", 2, "300 0 100 Orientation 90 0 0"},
+                 {"Drill Post", 2, "320 -40 160 Orientation 90 0 0"}};
     for (const auto& ship : ships)
         m += std::string("    SHIP Name \"") + ship.Name + "\" Race " + std::to_string(ship.Race) + " " +
              (ship.Race == 0 ? own : enemy) + " Position " + ship.At + " END\n";
@@ -439,6 +441,55 @@ TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheS
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+}
+
+// A mission whose ships are placed at angles out of the usual range: whole turns over, negative, and
+// huge (every finite angle is a direction; only one beyond the float range is an input error of the
+// file, which the universe's reader tests hold). The ships are built and every one stays in finite
+// place and turn while the battle runs, two of them sent across; the count-down ends the battle.
+class OddHeadings : public BattleMissionTest {
+protected:
+    OddHeadings()
+    {
+        Mission = "odd_headings";
+        LooseFiles.emplace_back(
+            "universe/mod_missions/odd_headings.mission",
+            "MISSION odd_headings\n\nName \"odd_headings\"\ndescription 2\n\nOBJECTIVES\n    1 \"Hold\" "
+            "\"(primary)\"\nEND\n\ncreatelocation \"Tessaly\"\n    Name \"Tessaly Turns\"\n    Radius 200\n"
+            "    SemiMajorAxisKM 61500\n    DetectionLevel 4\n"
+            "    SHIP Name \"Whole Turns\" Race 0 ShipType 1 Position -300 0 -100 Orientation 630 -720 1080 END\n"
+            "    SHIP Name \"Far Round\" Race 0 ShipType 2 Position -320 40 -160 Orientation -1e6 3e5 -1e7 END\n"
+            "    SHIP Name \"Huge Turn\" Race 2 ShipType 1 Position 300 0 100 Orientation 3e38 -3e38 1e30 END\n"
+            "    SHIP Name \"Tiny Turn\" Race 2 ShipType 2 Position 320 -40 160 Orientation -1e-30 1e-38 -359.999 "
+            "ConstRot 3e38 -3e38 1e30 END\nEND\n\nrules\n"
+            "Rule Event SceneInit Action \"MissionObjective(1, 0); closeAbs(get('Whole Turns'), 200, 0, 0); "
+            "closeAbs(get('Huge Turn'), -200, 0, 0); startCountdown(60, TurnsUp)\" END\n"
+            "Rule Event TurnsUp Action \"MissionObjective(1, 1); setWinner(0); StartTimer(TurnsEnd, 2, 0)\" END\n"
+            "Rule Event TurnsEnd Action \"quitMission()\" END\nEND\n\nEND\n");
+    }
+};
+
+TEST_F(OddHeadings, ShipsPlacedAtAnyFiniteAngleAreBuiltAndTheBattleRunsToItsCountDown)
+{
+    EnterBattle();
+    int ships = 0;
+    for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        ships += s->UShipPtr && s->RaceIndex() >= 0;
+    EXPECT_EQ(ships, 4);
+    bool finite = true;
+    for (int step = 0; step < 700 && TheGameState->State == StateBattle; ++step) {
+        Step();
+        if (TScene* scene = Scene())
+            for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        finite = finite && std::isfinite(s->World.m[i][j]);
+    }
+    EXPECT_TRUE(finite) << "every ship's place and turn stayed finite";
+    EXPECT_TRUE(Decided);
+    EXPECT_EQ(Winner, 0);
+    EXPECT_NEAR(BattleTime, 60.0, 1.0);
+    EXPECT_NE(TheGameState->State, StateBattle);
 }
 
 // A battle whose script listens for keys: 'K' meets the objective, Ctrl+F11 (the game's own key for the

@@ -103,3 +103,57 @@ TEST_F(BattleOpening, BothSquadronsStartLevelFacingTheOtherSide)
     }
     EXPECT_GE(ships, 12);
 }
+
+namespace {
+
+// A battle mission of the data set and the least number of ships its opening shows of the sides it
+// places (the player's side, or the convoy's, and the Korrath).
+struct MissionOpening {
+    const char* Name;
+    const char* Id;  // what "/c mission" takes
+    int Ships;
+};
+
+class MissionOpenings : public BattleGameTest, public testing::WithParamInterface<MissionOpening> {
+protected:
+    MissionOpenings() { Mission = GetParam().Id; }
+};
+
+}  // namespace
+
+// Every other battle mission of the data set starts its ships level and upright as well, each with its
+// nose toward the other side: the Korrath west, the side they meet east. The campaign's missions (and
+// the drill, the crossing and the haze) once gave them a pitch of 90 degrees in place of a heading: in
+// every campaign battle the camera opened on the player's ships standing on end, drifting sideways for
+// the first 20 s or more. Checked on the frame the battle shows, before any ship has turned.
+TEST_P(MissionOpenings, ShipsStartLevelFacingTheOtherSide)
+{
+    EnterBattle(20261213);
+    int ships = 0;
+    for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext) {
+        if (!s->UShipPtr || s->UShipPtr->Behaviour != BehaviourShip || s->RaceIndex() < 0 || s->RaceIndex() > 2)
+            continue;
+        ++ships;
+        SCOPED_TRACE(s->Name());
+        const Vec3 nose = Vec3Normalize(Vec3{s->World.m[2][0], s->World.m[2][1], s->World.m[2][2]});
+        const Vec3 up = Vec3Normalize(Vec3{s->World.m[1][0], s->World.m[1][1], s->World.m[1][2]});
+        EXPECT_LT(std::fabs(nose.y), 0.25f) << "level";
+        EXPECT_GT(up.y, 0.9f) << "upright";
+        // A station's hull (the drill's fortress above the targets) faces where its system put it.
+        if (!s->UShipPtr->StationMain) {
+            EXPECT_GT(s->RaceIndex() == 2 ? -nose.x : nose.x, 0.7f) << "toward the other side";
+        }
+    }
+    EXPECT_GE(ships, GetParam().Ships);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSet, MissionOpenings,
+                         testing::Values(MissionOpening{"watch_muster", "11", 6},
+                                         MissionOpening{"watch_patrol", "12", 6},
+                                         MissionOpening{"watch_convoy", "13", 7}, MissionOpening{"watch_gate", "14", 8},
+                                         MissionOpening{"gunnery_drill", "gunnery_drill", 4},
+                                         MissionOpening{"tolvane_crossing", "tolvane_crossing", 6},
+                                         MissionOpening{"verdant_haze", "verdant_haze", 8}),
+                         [](const testing::TestParamInfo<MissionOpening>& info) {
+                             return std::string(info.param.Name);
+                         });

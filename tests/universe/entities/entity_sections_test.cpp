@@ -239,6 +239,9 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         {"LOCATION SHIP ShipType 50 END END", "Invalid ship type"},
         {"LOCATION SHIP HullDamLevels -1 END END", "Invalid damage level count"},
         {"LOCATION SHIP HullDamLevels 2000000000 END END", "Invalid damage level count"},
+        // An angle beyond the float range (any finite angle is taken: see the battle suite's odd headings).
+        {"LOCATION SHIP Orientation 1e39 0 0 END END", "Number out of range"},
+        {"LOCATION SHIP Orientation 0 -4e38 0 END END", "Number out of range"},
         {"LOCATION DetectionLevel 6 END", "Invalid detection level"},
         {"LOCATION Radius -5 END", "Invalid radius"},
         {"LOCATION Race 65 END", "Invalid race"},
