@@ -78,13 +78,13 @@ std::string LostShipDetail(const uint8_t* record)
     if (c && c->NoCrew) {
         detail = TextTable.Find("debcap_NoCrew");
     } else {
-        const int32_t crew = GetLe32(record + 124), evacuated = GetLe32(record + 128);
+        const int32_t crew = GetLe32(record + LostShipBoatsStarted), evacuated = GetLe32(record + LostShipBoatsHome);
         const long long share = crew < 1 ? 0 : std::clamp<long long>(100LL * evacuated / crew, 0, 100);
         char text[96];
         std::snprintf(text, sizeof text, "%s: %u%%", TextTable.Find("debcap_Evacuated"), unsigned(share));
         detail = text;
     }
-    if (record[120])
+    if (record[LostShipDestroyed])
         detail += TextTable.Find("debcap_ShipDest");
     return debriefing::Upper(detail);
 }

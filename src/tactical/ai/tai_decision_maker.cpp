@@ -556,9 +556,13 @@ void TAIDecisionMaker::OrdersIntoMotions()
             }
         }
     }
+    if (cmd.KeepClearRange > 0)
+        KeepClearOfHostiles();
     for (int32_t i = 0; i < 3; ++i)
         if (cmd.AwayFrom[i] && Alive(cmd.AwayFrom[i]))
             AddKeepAway(cmd.AwayFrom[i], std::clamp(cmd.AwayValue[i], 1, 5), cmd.AwayFromIntensity, 2);
+    if (cmd.KeepClearRange > 0)
+        TurnAwayFromHostiles();
     if (cmd.GuardActive && Alive(cmd.Guard))
         AddApproach(cmd.Guard, 2, cmd.GuardValue[1], 2, true);
     // A fire order without a move order closes on its target.
@@ -588,6 +592,86 @@ void TAIDecisionMaker::OrdersIntoMotions()
         ship.ForcedRotSet = 0;
         ForcedRotGiven = 0;
     }
+}
+
+void TAIDecisionMaker::KeepClearOfHostiles()
+{
+    TAIUnit& u = *Unit;
+    TAICommand& cmd = Command;
+    if (!u.Ship || !u.RaceAI)
+        return;
+    const int32_t range = std::clamp(cmd.KeepClearRange, 1, 5);
+    const Vec3 at = u.Ship->Position();
+    // A ship disabled or abandoned since is no longer one to keep clear of: its place is free.
+    for (int32_t i = 0; i < 3; ++i)
+        if (cmd.AwayFrom[i] && (!Alive(cmd.AwayFrom[i]) || cmd.AwayFrom[i]->State.Condition != 0)) {
+            cmd.AwayFrom[i] = nullptr;
+            cmd.AwayValue[i] = 0;
+        }
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        const TAIUnit* other = u.RaceAI->Units[i];
+        if (!other || other == &u || other->Mode != UnitHostile || !other->Seen || !Fighting(u, other->Ship))
+            continue;
+        TShip* hostile = other->Ship;
+        const int32_t c = RangeClass(&u, hostile);
+        if (c < 1 || c > range || std::find(cmd.AwayFrom, cmd.AwayFrom + 3, hostile) != cmd.AwayFrom + 3)
+            continue;
+        // An empty place, else the place of the farthest ship kept clear of when this one is nearer.
+        int32_t slot = -1;
+        for (int32_t k = 0; k < 3 && slot < 0; ++k)
+            if (!cmd.AwayFrom[k])
+                slot = k;
+        if (slot < 0) {
+            float farthest = Vec3Distance(at, hostile->Position());
+            for (int32_t k = 0; k < 3; ++k)
+                if (const float e = Vec3Distance(at, cmd.AwayFrom[k]->Position()); e > farthest) {
+                    farthest = e;
+                    slot = k;
+                }
+        }
+        if (slot >= 0) {
+            cmd.AwayFrom[slot] = hostile;
+            cmd.AwayValue[slot] = range;
+        }
+    }
+}
+
+void TAIDecisionMaker::TurnAwayFromHostiles()
+{
+    TAIUnit& u = *Unit;
+    if (!u.Ship || !TheUniverse)
+        return;
+    const TShip& ship = *u.Ship;
+    const Vec3 at = ship.Position();
+    // The way the ship's keep-away points push it, each as strongly as the integrator weighs it: fully
+    // within the range class, fading out to the middle of the next.
+    Vec3 away{};
+    for (int32_t i = 0; i < 3; ++i) {
+        const TShip* hostile = Command.AwayFrom[i];
+        if (!hostile || !Alive(hostile))
+            continue;
+        const int32_t r = std::clamp(Command.AwayValue[i], 1, 5);
+        const float upper = TheUniverse->Cats.Ranges[r].Upper;
+        const float reach = r < 5 ? TheUniverse->Cats.Ranges[r + 1].Middle : upper;
+        const Vec3 d = at - hostile->Position();
+        const float l = Vec3Length(d);
+        if (!(l > 0.0f) || l >= reach)
+            continue;
+        away += d * ((l < upper ? 1.0f : (reach - l) / (reach - upper)) / l);
+    }
+    const Vec3 nose{ship.World.m[2][0], ship.World.m[2][1], ship.World.m[2][2]};
+    if (Vec3IsZero(away) || Vec3IsZero(nose))
+        return;
+    // A ship pushed sideways or backwards moves at a fraction of its speed and turns as slowly, so a
+    // carrack slid off sideways for a minute under the guns of a hunter abeam. With the hostile ships
+    // abeam or astern a point far ahead draws it forward about as strongly as it is pushed away: it
+    // runs off at speed along its nose and turns away as it goes. Forward of the beam the point fades,
+    // and from 30 degrees forward of it on there is none: the ship backs straight away (backwards it
+    // is faster than sideways) while it turns round.
+    const float facing = Vec3Dot(Vec3Normalize(nose), Vec3Normalize(away));
+    const float bend = std::clamp(2.0f * facing + 1.0f, 0.0f, 1.0f);
+    if (bend > 0.0f)
+        AddPosition(at + Vec3Normalize(nose) * 1000.0f, 0.99f * Command.AwayFromIntensity * bend, 2);
 }
 
 namespace {

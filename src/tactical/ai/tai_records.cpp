@@ -133,6 +133,8 @@ void WriteCommand(OutFile& out, const std::string& indent, const TAIDecisionMake
         if (c.AwayFrom[i])
             out.Printf("%sAwayFrom 0x%08X %u\n", in, IdOf(c.AwayFrom[i]), unsigned(std::clamp(c.AwayValue[i], 1, 5)));
     out.Printf("%sAwayFromIntensity %.9G\n", in, double(c.AwayFromIntensity));
+    if (c.KeepClearRange > 0)
+        out.Printf("%sKeepClear %u\n", in, unsigned(std::clamp(c.KeepClearRange, 1, 5)));
     // Fire and guard orders are kept only with their ship (an order without one is over).
     if (c.FireActive && c.FireTo)
         out.Printf("%sFireTo 0x%08X %u\n", in, IdOf(c.FireTo), unsigned(std::clamp(c.FirePurpose, 1, 6)));
@@ -175,6 +177,8 @@ void ReadCommand(InFile& in, TAIDecisionMaker& dm)
             c.AwayValue[aways++] = range;
         } else if (IdentEquals(k, "AwayFromIntensity")) {
             c.AwayFromIntensity = ReadFinite(in);
+        } else if (IdentEquals(k, "KeepClear")) {
+            c.KeepClearRange = ReadRange(in);
         } else if (IdentEquals(k, "EngineMode")) {
             dm.EngineMode = std::clamp(in.ReadInt(), 0, 3);
         } else if (IdentEquals(k, "FireTo")) {

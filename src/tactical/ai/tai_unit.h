@@ -105,6 +105,9 @@ struct TAICommand {
     TShip* AwayFrom[3] = {};
     int32_t AwayValue[3] = {};
     float AwayFromIntensity = 0.0f;
+    // Keeping clear (the computer's unarmed ships): the range class beyond which the ship keeps from
+    // every hostile ship its race sees, 0 when it does not keep clear.
+    int32_t KeepClearRange = 0;
     uint8_t FireActive = 0;
     TShip* FireTo = nullptr;
     int32_t FirePurpose = 0;
@@ -201,6 +204,12 @@ public:
     void UpdatePatrolTarget();
     // The orders (and the formation leader) into motions, after the danger pass.
     void OrdersIntoMotions();
+    // Keeping clear: the seen hostile ships within the keep-clear range class take the away-from
+    // places the ships there leave or, nearest first, those of farther ships.
+    void KeepClearOfHostiles();
+    // Keeping clear: the way away from the ships kept clear of is bent toward the ship's nose while
+    // they lie abeam or astern, so that it runs forward and turns away instead of sliding sideways.
+    void TurnAwayFromHostiles();
     // A waypoint on the way to the goal: the edge of a field of rocks or the centre of a radiation
     // area that shortens the way by at least 1000 without a detour of more than half again; false
     // when none qualifies.

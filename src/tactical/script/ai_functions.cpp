@@ -161,6 +161,19 @@ float FnTAwayFrom::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "tKeepClear"(range class): keep beyond that range class of every hostile ship the race sees, the
+// nearest three at a time in the away-from places; 0 ends keeping clear (the places stay until
+// "tClearAway" or "tClearAwayAll" frees them).
+SCRIPT_FUNCTION(FnTKeepClear, "tKeepClear", 1, ArgNumeric);
+float FnTKeepClear::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.KeepClearRange = std::clamp(IntOf(call, 0, context), 0, 5);
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnTClearAway, "tClearAway", 1, ArgNumeric);
 float FnTClearAway::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -737,6 +750,7 @@ void RegisterTacticalAIFunctions()
     REGISTER_SCRIPT_FUNCTION(FnTClearMove);
     REGISTER_SCRIPT_FUNCTION(FnTAwayFromIntensity);
     REGISTER_SCRIPT_FUNCTION(FnTAwayFrom);
+    REGISTER_SCRIPT_FUNCTION(FnTKeepClear);
     REGISTER_SCRIPT_FUNCTION(FnTClearAway);
     REGISTER_SCRIPT_FUNCTION(FnTClearAwayAll);
     REGISTER_SCRIPT_FUNCTION(FnTFireTo);

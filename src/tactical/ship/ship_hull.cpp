@@ -17,6 +17,7 @@
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/campaign/npc.h"
+#include "universe/campaign/statistics.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/race.h"
 #include "universe/definitions/ship_class.h"
@@ -310,6 +311,10 @@ void TShip::Evacuate(TShip* rescue)
             pool->Put(boat);
             break;
         }
+        // The lost ship's record counts the boats its crew starts in; those that reach their rescue
+        // ship are counted when they dock (ReceiveBoat): the debriefing's share of the crew evacuated.
+        if (uint8_t* record = LostShipRecord(LostShip))
+            PutLe32(record + LostShipBoatsStarted, GetLe32(record + LostShipBoatsStarted) + 1);
         if (TShip* body = boat->Body) {
             body->TransportRace = RaceIndex();
             body->TransportedLostShip = LostShip;

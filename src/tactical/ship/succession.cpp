@@ -142,18 +142,22 @@ void TShip::ProcessStatistics()
     }
 }
 
+uint8_t* TShip::LostShipRecord(int32_t index) const
+{
+    MissionStatistics* stats = StatisticsOf(Scene);
+    if (!stats || index < 0 || size_t(index) >= stats->Count(StatLostShips))
+        return nullptr;
+    return stats->Lists[StatLostShips].data() + size_t(index) * MissionStatistics::RecordSizes[StatLostShips];
+}
+
 void TShip::ReceiveBoat(TShip* boat)
 {
     if (!boat || boat == this || !UShipPtr)
         return;
     if (boat->TransportedCaptain && boat->TransportedCaptain->IsKind(KindNpc))
         static_cast<UNpc*>(boat->TransportedCaptain)->XP += uint32_t(std::max(0, boat->TransportedXP));
-    MissionStatistics* stats = StatisticsOf(Scene);
-    if (stats && boat->TransportedLostShip >= 0 && size_t(boat->TransportedLostShip) < stats->Count(StatLostShips)) {
-        uint8_t* record = stats->Lists[StatLostShips].data() +
-                          size_t(boat->TransportedLostShip) * MissionStatistics::RecordSizes[StatLostShips];
-        PutLe32(record + 128, GetLe32(record + 128) + 1);
-    }
+    if (uint8_t* record = LostShipRecord(boat->TransportedLostShip))
+        PutLe32(record + LostShipBoatsHome, GetLe32(record + LostShipBoatsHome) + 1);
     // Handed over once: a boat that docks again carries nothing more.
     boat->TransportedCaptain = nullptr;
     boat->TransportedXP = 0;

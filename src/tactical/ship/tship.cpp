@@ -22,6 +22,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
 #include "tactical/services/hud_link.h"
+#include "universe/campaign/statistics.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -47,6 +48,11 @@ TShip::~TShip()
     if (!DelUShip)
         StoreHullDamage();
     ProcessStatistics();
+    // A ship deleted with its universe ship was destroyed: its lost-ship record says so (a wreck still
+    // in the battle at its end stays the hulk its crew left).
+    if (DelUShip)
+        if (uint8_t* record = LostShipRecord(LostShip))
+            record[LostShipDestroyed] = 1;
     Dismantling = 1;
     DeleteHitWaves();
     ReleaseDisplay();

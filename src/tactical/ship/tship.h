@@ -253,6 +253,9 @@ public:
     // Takes the load of a boat that docked at the ship: its captain's experience, its lost ship's count
     // of boats home, its crew; a transport's cargo adds to the ship's repair points.
     void ReceiveBoat(TShip* boat);
+    // The bytes of the mission's lost-ship record at the position (a ship's LostShip, a boat's
+    // TransportedLostShip); none without statistics or for a position outside the list.
+    uint8_t* LostShipRecord(int32_t index) const;
     void SwitchAllDevicesOff();
     void ForgetShotTargets(bool craftToo);
 

@@ -17,6 +17,12 @@ inline constexpr size_t NpcRecordSize = 60;
 inline constexpr size_t ShipRecordSize = 116;
 inline constexpr size_t RecordNameSize = 52;
 
+// Byte offsets in a lost-ship record of what the battle fills in: the ship was deleted with its
+// universe ship (destroyed), how many evacuation boats it started, how many reached their rescue ship.
+inline constexpr size_t LostShipDestroyed = 120;
+inline constexpr size_t LostShipBoatsStarted = 124;
+inline constexpr size_t LostShipBoatsHome = 128;
+
 enum StatisticsList : int32_t {
     StatLostShips = 0,
     StatLostBoats = 1,

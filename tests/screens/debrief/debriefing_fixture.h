@@ -59,9 +59,9 @@ inline void LostShip(MissionStatistics& s, uint8_t side, const char* name, int32
     r[0] = side;
     std::strncpy(reinterpret_cast<char*>(r + 4), name, RecordNameSize - 1);
     PutLe32(r + 56, shipClass);
-    r[120] = destroyed ? 1 : 0;
-    PutLe32(r + 124, crew);
-    PutLe32(r + 128, evacuated);
+    r[LostShipDestroyed] = destroyed ? 1 : 0;
+    PutLe32(r + LostShipBoatsStarted, crew);
+    PutLe32(r + LostShipBoatsHome, evacuated);
 }
 
 // The npc part of a rank or medal record.

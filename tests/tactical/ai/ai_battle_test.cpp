@@ -13,6 +13,7 @@
 
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "script/core/script.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
@@ -132,8 +133,9 @@ protected:
     }
 
     // Places the fleets, the mission's unless others are named (neither race is the player's; each
-    // side faces the other's), and builds the battle from the place.
-    void BuildFleets(ULocation* place, std::span<const FleetShip> fleets = EmberFleets)
+    // side faces the other's: a heading of 90 read as radians, or, level, the Freeholders facing +x
+    // and the Korrath -x as the single battle writes them), and builds the battle from the place.
+    void BuildFleets(ULocation* place, std::span<const FleetShip> fleets = EmberFleets, bool level = false)
     {
         U->PlayersRace = 1;
         for (const FleetShip& f : fleets) {
@@ -144,7 +146,7 @@ protected:
             s->SetParent(place, 0);
             ASSERT_TRUE(s->SetShipTypeById(f.Type, true));
             s->Position = f.At;
-            s->Orientation[1] = f.Race == 0 ? 90.0f : -90.0f;
+            s->Orientation[1] = (f.Race == 0 ? 1.0f : -1.0f) * (level ? 0.5f * kPi : 90.0f);
         }
         PtrList places;
         places.Add(place);
@@ -315,8 +317,8 @@ TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
     }
 
     // The mission sends the Korrath carrack in: it hunts now, toward the hostile ship nearest to it,
-    // and no longer keeps away from any. Running off when it was sent in, it first slows down and
-    // turns round: it is given a minute and a half.
+    // and no longer keeps away from any. Running off with its back to the enemy when it was sent in,
+    // it first slows down and turns round: it is given two minutes.
     Watched& smelter = watched[1];
     ASSERT_NE(smelter.Ship, nullptr);
     ASSERT_EQ(smelter.Ship->State.Condition, 0);
@@ -327,11 +329,12 @@ TEST_F(TacAIBattle, UnarmedShipsKeepOutOfTheFightUnlessTheMissionSendsThemIn)
     for (const TShip* away : orders.AwayFrom)
         EXPECT_EQ(away, nullptr) << "keeping clear ends with the new command";
     EXPECT_FLOAT_EQ(orders.AwayFromIntensity, U->AI.AwayFromIntensity);
+    EXPECT_EQ(orders.KeepClearRange, 0);
     smelter.Start = smelter.Ship->Position();
     const TShip* nearest = smelter.Ship->AIUnit->DecisionMaker->NearestHostile();
     ASSERT_NE(nearest, nullptr);
     smelter.Toward = Vec3Normalize(nearest->Position() - smelter.Start);
-    run(30 * 90);
+    run(30 * 120);
     std::printf("Smelter, sent in: advanced %.0f, %d frames closing in\n", smelter.Advance, smelter.Approaches);
     EXPECT_GT(smelter.Approaches, 0) << "the carrack sent in closes on a hostile ship";
     EXPECT_GT(smelter.Advance, 150.0f);
@@ -371,8 +374,9 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
         ASSERT_TRUE(carrack && hunter);
         const Vec3 start = carrack->Position();
         const Vec3 away = Vec3Normalize(start - hunter->Position());
+        const Vec3 goal{400.0f, 0.0f, 300.0f};
         if (c.Sent) {
-            ASSERT_TRUE(carrack->MoveTo({400.0f, 0.0f, 300.0f}, false));
+            ASSERT_TRUE(carrack->MoveTo(goal, false));
         }
         float offAt = -1.0f;  // the hunter's distance when the carrack had moved 10 units away from it
         float closest = 1e9f;  // the hunter's closest approach from then on
@@ -404,8 +408,113 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
         EXPECT_GT(speed, 0.8f * 15.0f) << "at its class's top speed";
         EXPECT_LT(hull, 0.05f * carrack->Class()->HPmax);
         for (int32_t i = 0; i < carrack->State.ClosingCount; ++i)
-            EXPECT_NE(carrack->State.Closings[i].Mode, 5) << "the mission's goal gave way to keeping clear";
+            EXPECT_FALSE(carrack->State.Closings[i].Mode == 5 && carrack->State.Closings[i].AbsPos == goal)
+                << "the mission's goal gave way to keeping clear";
     }
+}
+
+// The computer's carrack (facing -x, level, as the single battle places the Korrath) and one or two
+// hostile wardens 900 units off (facing +x, as the Freeholders are placed) that hunt it, from each
+// bearing, three seeds each, with the AI on both sides. It once kept clear well only of a hunter
+// astern: from abeam it slid off sideways at a fraction of its speed and turned as slowly, crawling
+// at 0.3 to 3 units a second for its first 20 to 60 s while the hunter closed in and hit it; and of
+// two hunters it only ever kept clear of the first (4 of 12 carracks were destroyed). Now, from
+// astern, abeam or both, it gets under way at once, runs along its nose and turns away as it goes,
+// keeps clear of each hunter in reach, stays beyond their guns (about 450 units) unhurt and runs at
+// its top speed. A faster warden coming at it head-on reaches it while it turns round (a carrack
+// takes a minute for that): it backs off at once, turns its stern to the hunter and runs, hurt but
+// whole.
+TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
+{
+    ASSERT_TRUE(Loaded);
+    constexpr float Top = 15.0f;  // the carrack's class velocity
+    const struct {
+        const char* Bearing;
+        Vec3 Hunters[2];
+        int Count;
+        bool HeadOn;
+    } rows[] = {
+        {"astern", {{900, 0, 0}}, 1, false},
+        {"abeam to port", {{0, 0, 900}}, 1, false},
+        {"abeam to starboard", {{0, 0, -900}}, 1, false},
+        {"astern and abeam", {{900, 0, 0}, {0, 0, 900}}, 2, false},
+        {"abeam on both sides", {{0, 0, 900}, {0, 0, -900}}, 2, false},
+        {"ahead", {{-900, 0, 0}}, 1, true},
+    };
+    int round = 0;
+    for (const auto& row : rows)
+        for (uint32_t seed : {7u, 11u, 12u}) {
+            SCOPED_TRACE(std::string(row.Bearing) + ", seed " + std::to_string(seed));
+            ULocation* place = NewBattlePlace("Bearing " + std::to_string(round++));
+            SeedRandom(seed);
+            const FleetShip fleet[3] = {
+                {"Smelter", 2, 5, {0, 0, 0}}, {"Hearthguard", 0, 2, row.Hunters[0]}, {"Tallow", 0, 2, row.Hunters[1]}};
+            BuildFleets(place, std::span(fleet, size_t(1 + row.Count)), true);
+            TShip* carrack = nullptr;
+            std::vector<TShip*> hunters;
+            for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+                if (s->RaceIndex() == 2)
+                    carrack = s;
+                else
+                    hunters.push_back(s);
+            }
+            ASSERT_TRUE(carrack && int(hunters.size()) == row.Count);
+            const TAICommand& orders = carrack->AIUnit->DecisionMaker->Command;
+
+            int keptFrom = -1;  // the frame it began to keep clear
+            int both = 0;  // frames in which it kept clear of two hunters
+            float closest = 1e9f;  // the nearest any hunter came once it kept clear
+            Vec3 at10{}, at25{}, at160{};
+            float turned = -1.0f;  // the seconds it took to turn its stern to the hunters
+            for (int frame = 1; frame <= 30 * 180 && carrack->State.Condition == 0; ++frame) {
+                Scene->Update(1.0f / 30.0f);
+                const int kept = int(std::count_if(orders.AwayFrom, orders.AwayFrom + 3, [](auto* s) { return s; }));
+                if (keptFrom < 0 && kept > 0)
+                    keptFrom = frame;
+                both += kept == 2;
+                if (keptFrom < 0)
+                    continue;
+                Vec3 away{};
+                for (const TShip* h : hunters) {
+                    closest = std::min(closest, Vec3Distance(h->Position(), carrack->Position()));
+                    away += Vec3Normalize(carrack->Position() - h->Position());
+                }
+                const Vec3 nose =
+                    Vec3Normalize({carrack->World.m[2][0], carrack->World.m[2][1], carrack->World.m[2][2]});
+                if (turned < 0.0f && Vec3Dot(nose, Vec3Normalize(away)) > 0.7f)
+                    turned = float(frame - keptFrom) / 30.0f;
+                if (frame == keptFrom + 30 * 10)
+                    at10 = carrack->Position();
+                if (frame == keptFrom + 30 * 25)
+                    at25 = carrack->Position();
+                if (frame == 30 * 160)
+                    at160 = carrack->Position();
+            }
+            const float early = Vec3Distance(at25, at10) / 15.0f;
+            const float late = Vec3Distance(carrack->Position(), at160) / 20.0f;
+            const float hull = carrack->UShipPtr->HullDamage;
+            std::printf("%s, seed %u: keeps clear from %.1f s, %.1f units a second 10 to 25 s on, stern turned in "
+                        "%.0f s, closest %.0f, %.1f units a second at the end, hull damage %.0f\n",
+                        row.Bearing, seed, keptFrom / 30.0f, early, turned, closest, late, hull);
+            ASSERT_EQ(carrack->State.Condition, 0) << "the carrack is whole";
+            ASSERT_GT(keptFrom, 0) << "it keeps clear";
+            EXPECT_LT(keptFrom, 30 * 20) << "as soon as it sees the hunter";
+            if (row.Count == 2) {
+                EXPECT_GT(both, 30 * 10) << "it keeps clear of both hunters";
+            }
+            EXPECT_GE(turned, 0.0f) << "it turns its stern to the hunters";
+            EXPECT_GT(late, 0.8f * Top) << "it runs at its top speed";
+            if (row.HeadOn) {
+                EXPECT_GT(early, 0.2f * Top) << "it backs off at once";
+                EXPECT_LT(turned, 90.0f);
+                EXPECT_LT(hull, 0.9f * carrack->Class()->HPmax);
+            } else {
+                EXPECT_GT(early, 0.4f * Top) << "it gets under way at once";
+                EXPECT_LT(turned, 60.0f);
+                EXPECT_GT(closest, 450.0f) << "out of the hunters' guns";
+                EXPECT_LT(hull, 0.05f * carrack->Class()->HPmax);
+            }
+        }
 }
 
 // A battle of 60 ships closing with the AI on both sides, among them three ships stacked at one point

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/files/pack_file.h"
+#include "basic/math/scalar.h"
 #include "script/core/script.h"
 #include "script/functions/script_function.h"
 #include "script/script_fixture.h"
@@ -216,6 +217,80 @@ TEST_F(TacAITurn, AHuntersFireOrderFollowsItsNextPrey)
               "");
     EXPECT_EQ(order.FireTo, next);
     EXPECT_TRUE(order.Hunting);
+}
+
+// A ship keeping clear (the computer's unarmed ships' command) takes every hostile ship it sees within
+// long range into its three away-from places, nearest first: of four in reach the nearest three, not
+// one beyond reach; a nearer one coming in takes the place of the farthest, and one that is disabled
+// leaves its place. With the hostile ships astern or abeam the way away is bent toward the ship's nose
+// (a point ahead draws it almost as strongly as it is pushed away); with them ahead it is not.
+TEST_F(TacAITurn, KeepingClearTakesTheNearestHostileShipsAndRunsAlongTheNose)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TShip* hauler = Ship(2, {0.0f, 0.0f, 0.0f});
+    TShip* hostiles[5] = {Ship(0, {0.0f, 0.0f, -900.0f}), Ship(0, {300.0f, 0.0f, -300.0f}),
+                          Ship(0, {0.0f, 0.0f, -500.0f}), Ship(0, {-700.0f, 0.0f, 0.0f}),
+                          Ship(0, {0.0f, 0.0f, -1500.0f})};
+    ASSERT_TRUE(hauler->EnterRaceAI());
+    for (TShip* s : hostiles) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    ScriptArgs args;
+    hauler->InitCommand(ComputerUnarmedCommand, 0, &args);
+    TAIDecisionMaker& dm = *hauler->AIUnit->DecisionMaker;
+    const TAICommand& c = dm.Command;
+    EXPECT_EQ(c.KeepClearRange, 4);
+    EXPECT_FLOAT_EQ(c.AwayFromIntensity, 3.0f);
+    TAIRace* korrath = Scene->RaceAI[2];
+    auto turn = [&] {
+        Scene->UpdateDistances();
+        korrath->ConditionTurn();
+    };
+    auto kept = [&](const TShip* s) { return std::find(c.AwayFrom, c.AwayFrom + 3, s) != c.AwayFrom + 3; };
+    auto ahead = [&]() -> const TAIMotion* {
+        for (int32_t i = 0; i < dm.MotionCount; ++i)
+            if (dm.Motions[i].Kind == 5)
+                return &dm.Motions[i];
+        return nullptr;
+    };
+    turn();
+    EXPECT_TRUE(kept(hostiles[1]) && kept(hostiles[2]) && kept(hostiles[3])) << "the nearest three";
+    EXPECT_FALSE(kept(hostiles[0])) << "the fourth in reach waits for a place";
+    EXPECT_FALSE(kept(hostiles[4])) << "beyond long range";
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(c.AwayValue[i], 4);
+    // The hostile ships lie astern and to port (the ship faces +z): a point ahead, weighed almost as
+    // the keep-aways are.
+    const TAIMotion* point = ahead();
+    ASSERT_NE(point, nullptr);
+    EXPECT_GT(point->Position.z, 900.0f);
+    EXPECT_NEAR(point->Value, 0.99f * 3.0f, 1e-4f);
+    ASSERT_GE(hauler->State.ClosingCount, 3);
+    EXPECT_EQ(hauler->State.Closings[0].Mode, 3) << "the keep-aways first";
+
+    // The one beyond reach comes nearest: it takes the farthest one's place.
+    hostiles[4]->SetPosition({0.0f, 0.0f, -200.0f}, {});
+    turn();
+    EXPECT_TRUE(kept(hostiles[4]));
+    EXPECT_FALSE(kept(hostiles[3])) << "the farthest (700) gave its place";
+    // A disabled ship leaves its place, which the next in reach takes.
+    hostiles[1]->State.Condition = 1;
+    turn();
+    EXPECT_FALSE(kept(hostiles[1]));
+    EXPECT_TRUE(kept(hostiles[3]));
+
+    // The same hostile ships ahead of the ship (turned round to face -z): no point ahead.
+    hauler->SetPosition({0.0f, 0.0f, 0.0f}, {0.0f, kPi, 0.0f});
+    turn();
+    EXPECT_EQ(ahead(), nullptr) << "it backs away while it turns";
+
+    // The command's end ends keeping clear and frees the places.
+    hauler->CancelCommand(false);
+    EXPECT_EQ(c.KeepClearRange, 0);
+    for (const TShip* s : c.AwayFrom)
+        EXPECT_EQ(s, nullptr);
 }
 
 TEST_F(TacAITurn, TheSceneRunsTheTurnsOnTheAIPeriods)
@@ -741,6 +816,7 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
         c.AwayFrom[0] = other;
         c.AwayValue[0] = 4;
         c.AwayFromIntensity = 0.45f;
+        c.KeepClearRange = 4;
         c.FireActive = 1;
         c.FireTo = enemy;
         c.FirePurpose = 6;
@@ -821,6 +897,7 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
     EXPECT_EQ(c.AwayFrom[0], other);
     EXPECT_EQ(c.AwayValue[0], 4);
     EXPECT_FLOAT_EQ(c.AwayFromIntensity, 0.45f);
+    EXPECT_EQ(c.KeepClearRange, 4) << "a ship keeping clear goes on keeping clear after a load";
     EXPECT_TRUE(c.FireActive);
     EXPECT_EQ(c.FirePurpose, 6);
     EXPECT_TRUE(c.GuardActive);
@@ -862,6 +939,7 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
     EXPECT_EQ(dm.Command.MoveToShip, nullptr);
     EXPECT_FLOAT_EQ(dm.Command.MoveToPosition.y, -20.0f);
     EXPECT_FALSE(dm.Command.FireActive || dm.Command.GuardActive);
+    EXPECT_EQ(dm.Command.KeepClearRange, 0);
 }
 
 TEST_F(TacAITurn, FormationLinksToUnitsThatSteerNothingAreDroppedOnReading)
@@ -1313,6 +1391,7 @@ TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
         {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND" +
              Repeat(" AwayFrom " + Hex(raider->ScriptId()) + " 2", 4) + " END END END END",
          "Too many awayfroms"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND KeepClear 0 END END END END", "Invalid range"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER FORMATION Index 1 END END END END", "Invalid keyword"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER FORMATION FormationID 2" +
              Repeat(" Follower " + Hex(raider->ScriptId()), 11) + " END END END END",

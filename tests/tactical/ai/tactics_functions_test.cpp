@@ -2,6 +2,7 @@
 // them: from the ship (the calling object) on a small scene of the data set's races.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "basic/files/pack_file.h"
 #include "script/core/script_object.h"
@@ -137,6 +138,14 @@ TEST_F(TacticsFunctions, OrdersAndTerritoriesLandInTheDecisionMaker)
     }
     EXPECT_EQ(Run("tAwayFromIntensity(0.7)", Own), 1.0f);
     EXPECT_FLOAT_EQ(dm.Command.AwayFromIntensity, 0.7f);
+    // Keeping clear: a range class up to 5; 0 (or less) ends it and leaves the away-from places.
+    dm.Command.AwayFrom[1] = Enemy;
+    for (const auto& [text, range] : {std::pair{"tKeepClear(4)", 4}, {"tKeepClear(9)", 5}, {"tKeepClear(-2)", 0}}) {
+        EXPECT_EQ(Run(text, Own), 1.0f);
+        EXPECT_EQ(dm.Command.KeepClearRange, range) << text;
+    }
+    EXPECT_EQ(dm.Command.AwayFrom[1], Enemy);
+    dm.Command.AwayFrom[1] = nullptr;
 
     // Energy groups: automatic on and off, a fixed mode; a group outside 1..4 changes nothing.
     EXPECT_EQ(Run("tEnergyMode(1, 2)", Own), 1.0f);
@@ -229,8 +238,8 @@ TEST_F(TacticsFunctions, RelationsUnitsAndTheCallersThatAreNoShips)
     ScriptArgs notAShip;
     for (const char* text :
          {"tAutoEnergyMode(1, 1)", "tEnergyMode(1, 1)", "tSetTerritory(3, 10, 1)", "tClearTerritory()",
-          "tForbid(0, '1')", "tAwayFromIntensity(1)", "tRequestCriticalDamageEvent(-1, 10)", "tRequestFirstHitEvent()",
-          "tGetVelocity()", "tGetMaxVelocity()", "tDamage(E.enemy, 0, 0)", "tDamageRecalc()",
+          "tForbid(0, '1')", "tAwayFromIntensity(1)", "tKeepClear(4)", "tRequestCriticalDamageEvent(-1, 10)",
+          "tRequestFirstHitEvent()", "tGetVelocity()", "tGetMaxVelocity()", "tDamage(E.enemy, 0, 0)", "tDamageRecalc()",
           "tDangerBase(E.enemy, 0, 0)", "tDanger(E.enemy, 0)"})
         EXPECT_EQ(Run(text, &notAShip), 0.0f) << text;
     EXPECT_EQ(Run("tClearCommand()", &notAShip), 1.0f);
