@@ -33,8 +33,9 @@ constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr auto CloseTimeout = std::chrono::seconds(3);
 // A handler that asks to be asked again about a hello is asked after this time.
 constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
-// Enumeration answers to one source address: a burst, then a few a second (a browser asks once a
-// second, and once more per listed host to measure its round trip).
+// Enumeration answers to one source address and port: a burst, then a few a second (a browser asks
+// once a second, and once more per listed host to measure its round trip); to all the ports of one
+// address SourcePortBudget::PortsPerAddress times as many.
 constexpr double QueryAnswersPerSecond = 4.0;
 constexpr double QueryAnswerBurst = 12.0;
 // Enumeration answers to all the sources the budget does not hold, together (see source_budget.h).
@@ -177,9 +178,9 @@ struct Server::Impl {
     std::vector<PeerClock> Clocks;  // by index in the table
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
-    // What strangers may ask, by source address (network thread).
-    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
-    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
+    // What strangers may ask, by source address and port (network thread).
+    SourcePortBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
+    SourcePortBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
     RoomMaking Room;  // for new connects among the connections that are not players
     std::vector<WaitingConnection> Waiting;  // those connections at a connect, and their places in
     std::vector<size_t> WaitingPeers;  // the table (kept for their room)
@@ -284,7 +285,7 @@ void Server::Impl::AnswerChallenge(ENetHost* host)
         return;
     const ENetAddress& from = host->receivedAddress;
     const auto now = std::chrono::steady_clock::now();
-    if (!ChallengeAnswers.Take(from.host, now))
+    if (!ChallengeAnswers.Take(from.host, from.port, now))
         return;
     const std::vector<uint8_t> answer = wire::WriteChallengeAnswer(nonce, Key.Token(from.host, from.port, now));
     ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
@@ -310,7 +311,8 @@ void Server::Impl::AnswerQuery(ENetHost* host)
     }
     // Never more towards a source than it sent (its address may be forged), and a few answers a
     // second to each source.
-    if (answer.size() > size || !QueryAnswers.Take(host->receivedAddress.host, std::chrono::steady_clock::now()))
+    if (answer.size() > size ||
+        !QueryAnswers.Take(host->receivedAddress.host, host->receivedAddress.port, std::chrono::steady_clock::now()))
         return;
     ENetBuffer buffer{answer.data(), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
