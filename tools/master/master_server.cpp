@@ -383,6 +383,29 @@ void MasterServer::Register(uint32_t context, const uint8_t* wire, size_t size, 
         PrintAboutHost(c.Identifier, "waits: another connection of its identifier is listed");
 }
 
+std::vector<const MasterServer::Connection*> MasterServer::ListOrder()
+{
+    std::map<std::string, std::vector<const Connection*>> byAddress;
+    for (const auto& [context, c] : Connections)
+        if (c.Listed)
+            byAddress[c.Address].push_back(&c);
+    std::vector<const std::vector<const Connection*>*> addresses;
+    size_t most = 0;
+    for (const auto& [address, rows] : byAddress) {
+        addresses.push_back(&rows);
+        most = std::max(most, rows.size());
+    }
+    const uint64_t turn = ListTurn++;
+    std::vector<const Connection*> order;
+    for (size_t round = 0; round < most; ++round)
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const std::vector<const Connection*>& rows = *addresses[(turn + i) % addresses.size()];
+            if (round < rows.size())
+                order.push_back(rows[(turn + round) % rows.size()]);
+        }
+    return order;
+}
+
 void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
 {
     uint8_t q[31];
@@ -415,9 +438,8 @@ void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
             answers.push_back(std::move(a));
         };
         if (wanted.empty()) {
-            for (const auto& [context, host] : Connections)
-                if (host.Listed)
-                    row(host);
+            for (const Connection* host : ListOrder())
+                row(*host);
         } else if (const auto it = ListedById.find(Upper(wanted)); it != ListedById.end()) {
             row(Connections[it->second]);
         }

@@ -32,12 +32,17 @@
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
 // full master makes room as the game server's session does for connections that are not players
 // yet (platform/net/room.h): a newcomer pushes out the oldest connection of the address that holds
-// the most, so addresses that fill it cannot keep out one that holds fewer. A connection's list
-// queries are answered within a budget: QueryBurst lists at once, then one a second (a query for
-// one identifier costs 1/FavouritesPerList of a list); queries past it are dropped without an
-// answer. Connections are let go (Tick): a host that has not registered again for HostRefresh (the
-// game registers again every minute), a browser that has stopped listening (1020) and sent nothing
-// for BrowserIdle, a connection that has neither registered nor asked anything likewise.
+// the most, so addresses that fill it cannot keep out one that holds fewer.
+//
+// A list answer shares its rows between addresses: one row of each address in turn, starting at
+// another address and another of each address's rows in each answer, so a few addresses that list
+// many hosts cannot fill a browser's places ahead of the others. A connection's list queries are
+// answered within a budget: QueryBurst lists at once, then one a second (a query for one identifier
+// costs 1/FavouritesPerList of a list); queries past it are dropped without an answer.
+//
+// Connections are let go (Tick): a host that has not registered again for HostRefresh (the game
+// registers again every minute), a browser that has stopped listening (1020) and sent nothing for
+// BrowserIdle, a connection that has neither registered nor asked anything likewise.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -119,6 +124,9 @@ private:
     void Forget(uint32_t context);
     void Register(uint32_t context, const uint8_t* wire, size_t size, std::vector<uint8_t>& gone);
     void Answer(platform::net::PlayerId from, const uint8_t* query);
+    // The listed connections in the order of the next list answer (under Lock): one of each address
+    // in turn.
+    std::vector<const Connection*> ListOrder();
     bool OwnSession(const Connection& c, const Instance& session) const;
     void List(uint32_t context, Connection& c);
     // Takes the row out of the list; the session's owner is remembered unless the connection gave
@@ -140,7 +148,8 @@ private:
     std::map<uint64_t, Instance> UnlistedOwners;  // by Owner::Unlisted
     uint64_t NextUnlisted = 1;
     std::set<uint32_t> Waiting;  // contexts of registrations not listed
-    uint32_t NextContext = 1;
+    uint32_t NextContext = 1;  // in the order of arrival
+    uint64_t ListTurn = 0;  // answers given: where the next one's turn of addresses starts
     std::atomic<uint64_t> ListBytes{0};
 };
 
