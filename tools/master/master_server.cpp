@@ -148,19 +148,21 @@ bool MasterServer::IndicateReplacement(const uint8_t* data, size_t size, const s
         std::lock_guard<std::mutex> hold(Lock);
         if (const auto own = PerAddress.find(host); own != PerAddress.end() && own->second >= MaxPerAddress)
             return false;
-        std::vector<platform::net::RoomHolder> holders;
+        std::vector<platform::net::StandingHolder> holders;
         std::vector<const Connection*> held;
+        const auto now = Now();
         for (const auto& [c, connection] : Connections)
             if (connection.Player) {
-                holders.push_back({connection.Ip, connection.Since});
+                holders.push_back({connection.Ip, c, connection.Listed && now - connection.Since >= SettledAfter});
                 held.push_back(&connection);
             }
-        const size_t victim = platform::net::ConnectionToPushOut(holders, ip, false);
+        const size_t victim = platform::net::StandingToPushOut(holders, ip);
         if (victim == SIZE_MAX)
             return false;
         pushed = held[victim]->Player;
         if (Verbose && held[victim]->Registered)
-            PrintAboutHost(held[victim]->Identifier, "made room for a newcomer: its address holds the most");
+            PrintAboutHost(held[victim]->Identifier,
+                           "made room for a newcomer: it came last to an address that holds more");
     }
     if (!Net.DropNow(pushed))
         return false;

@@ -30,9 +30,12 @@
 // only for a row that the leaving connection listed (or gave up by registering another session).
 //
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
-// full master makes room as the game server's session does for connections that are not players
-// yet (platform/net/room.h): a newcomer pushes out the oldest connection of the address that holds
-// the most, so addresses that fill it cannot keep out one that holds fewer.
+// full master makes room (platform/net/room.h) among the connections of addresses that hold more
+// than the newcomer's: a connection that is not a settled host (listed, connected SettledAfter ago)
+// first, of the address that holds the most, the one that came last; a settled host last, of an
+// address that holds at least two more, the one that came last. So addresses that fill it cannot
+// keep out one that holds fewer, and hosts listed for a while stay listed, also several of one
+// address, while a flood's newcomers take the places of its own newest connections.
 //
 // A list answer shares its rows between addresses: one row of each address in turn, starting at
 // another address and another of each address's rows in each answer, so a few addresses that list
@@ -64,6 +67,8 @@ public:
     static constexpr double QueryBurst = 4;
     static constexpr double FavouritesPerList = 64;
     static constexpr size_t RememberedSessions = 4096;
+    // A listed host whose connection is this old is settled: a full master makes room elsewhere first.
+    static constexpr std::chrono::seconds SettledAfter{60};
 
     ~MasterServer() override { Stop(); }
     // False when the port cannot be opened.
@@ -79,8 +84,8 @@ public:
     uint64_t ListBytesSent() const { return ListBytes; }
 
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
-    // The master is full: the newcomer takes the place of the oldest connection of the address that
-    // holds the most.
+    // The master is full: the newcomer takes the place of a connection of an address that holds
+    // more than the newcomer's (see above).
     bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void ConnectAbandoned(uint32_t context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
