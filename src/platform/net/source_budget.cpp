@@ -80,7 +80,7 @@ bool SourcePortBudget::Take(uint32_t address, uint16_t port, Clock::time_point n
 }
 
 SourceCounts::SourceCounts(Clock::duration generation, const std::array<uint64_t, 2>& key)
-    : Generation(generation), Key(key), Counters(Rows * Width)
+    : Generation(generation), Key(key)
 { }
 
 SourceCounts::SourceCounts(Clock::duration generation) : SourceCounts(generation, {})
@@ -115,6 +115,10 @@ void SourceCounts::Age(Clock::time_point now)
 
 void SourceCounts::Add(uint32_t source, Clock::time_point now)
 {
+    // The counters are made at the first count (Count reads none before): a server nobody connects
+    // to holds none.
+    if (Counters.empty())
+        Counters.resize(Rows * Width);
     Age(now);
     for (size_t cell : Cells(source))
         if (Counters[cell].Current < std::numeric_limits<uint16_t>::max())

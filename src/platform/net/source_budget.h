@@ -115,7 +115,7 @@ private:
 
     Clock::duration Generation;
     std::array<uint64_t, 2> Key{};
-    std::vector<Cell> Counters;  // Rows x Width
+    std::vector<Cell> Counters;  // Rows x Width, from the first Add
     Clock::time_point Began{};
 };
 
