@@ -397,11 +397,16 @@ std::vector<const MasterServer::Connection*> MasterServer::ListOrder()
         addresses.push_back(&rows);
         most = std::max(most, rows.size());
     }
+    // The first address moves on by the golden ratio of the addresses from one answer to the next:
+    // when more addresses list hosts than a browser keeps rows, the rows it keeps are spread evenly
+    // over the addresses from one list to the next, rather than a window that takes hundreds of
+    // lists to pass an address.
     const uint64_t turn = ListTurn++;
+    const size_t first = size_t(double(turn * 0x9E3779B97F4A7C15ull) * 0x1p-64 * double(addresses.size()));
     std::vector<const Connection*> order;
     for (size_t round = 0; round < most; ++round)
         for (size_t i = 0; i < addresses.size(); ++i) {
-            const std::vector<const Connection*>& rows = *addresses[(turn + i) % addresses.size()];
+            const std::vector<const Connection*>& rows = *addresses[(first + i) % addresses.size()];
             if (round < rows.size())
                 order.push_back(rows[(turn + round) % rows.size()]);
         }
