@@ -32,10 +32,11 @@
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
 // full master makes room (platform/net/room.h) among the connections of addresses that hold more
 // than the newcomer's: a connection that is not a settled host (listed, connected SettledAfter ago)
-// first, of the address that holds the most, the one that came last; a settled host last, of an
-// address that holds at least two more, the one that came last. So addresses that fill it cannot
-// keep out one that holds fewer, and hosts listed for a while stay listed, also several of one
-// address, while a flood's newcomers take the places of its own newest connections.
+// first, one that is not its address's first before one that is, the one that came last; a settled
+// host last, of an address that holds at least two more, the one that came last. So addresses that
+// fill it cannot keep out one that holds fewer, and hosts that came before a flood or have been
+// listed for a while stay listed, also several of one address, while a flood's newcomers take the
+// places of its own newest connections.
 //
 // A list answer shares its rows between addresses: one row of each address in turn, starting at
 // another address and another of each address's rows in each answer, so a few addresses that list

@@ -9,13 +9,15 @@
 //
 // The master server's room for its connections (tools/master), where hosts stay listed for hours:
 // only an address that holds more than the newcomer's gives up a connection. Connections that are
-// not settled hosts (browsers, connections that list nothing, hosts listed only of late) go first:
-// of the address that holds the most, the one that came last. A settled host goes only when no such
-// connection is left, and only from an address that holds at least two more than the newcomer's
-// (so that it still holds as many afterwards), the one that came last first. So addresses that fill
-// the master cannot keep out one that holds fewer, a flood's newcomers take the places of the
-// flood's own newest connections, and hosts listed for a while keep theirs, also several servers of
-// one machine among a thousand addresses that hold two each and ask for a third.
+// not settled hosts (browsers, connections that list nothing, hosts listed only of late) go first,
+// and among them one that is not its address's first connection, then the one that came last. A
+// settled host goes only when no such connection is left, and only from an address that holds at
+// least two more than the newcomer's (so that it still holds as many afterwards), the one that came
+// last first. So addresses that fill the master cannot keep out one that holds fewer, an address's
+// first connection (an honest player's one) stays while others can go, a flood's newcomers take
+// the places of the flood's own newest connections, and hosts keep their places, also several
+// servers of one machine among a thousand addresses that hold two each, once listed for a while or
+// when they came before the flood (as after a restart of the master).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -87,7 +87,7 @@ StandingHolder Standing(uint32_t address, uint64_t arrival, bool settled = false
 
 }  // namespace
 
-TEST(MasterRoom, OfAnAddressThatHoldsMoreTheNewestGoesSettledHostsLast)
+TEST(MasterRoom, OfAnAddressThatHoldsMoreTheNewestGoesItsFirstAndSettledHostsLast)
 {
     struct Case {
         const char* What;
@@ -95,10 +95,14 @@ TEST(MasterRoom, OfAnAddressThatHoldsMoreTheNewestGoesSettledHostsLast)
         uint32_t Newcomer;
         size_t Expected;
     } cases[] = {
-        {"of the address that holds the most, the newest",
+        {"the newest, not of the address that holds the most",
          {Standing(1, 1), Standing(1, 2), Standing(1, 3), Standing(2, 4), Standing(2, 5)},
          3,
-         2},
+         4},
+        {"an address's first connection after the others, though it came last",
+         {Standing(1, 1), Standing(1, 2), Standing(2, 3)},
+         3,
+         1},
         {"settled hosts after all others, whatever their address holds",
          {Standing(1, 1, true), Standing(1, 2, true), Standing(1, 3, true), Standing(2, 4), Standing(2, 5)},
          3,
@@ -131,9 +135,10 @@ TEST(MasterRoom, OfAnAddressThatHoldsMoreTheNewestGoesSettledHostsLast)
 }
 
 // A full table of 2,048 under floods that keep coming back for the places they lose: honest hosts
-// (address 7) are never pushed out, whether three settled ones share their address among a thousand
-// addresses that want two or three places each, or one just came after 140 addresses had filled the
-// table with sixteen each; the flood only takes places of its own.
+// (address 7) are never pushed out, whether three of one address came before a thousand addresses
+// that want two or three places each (listed for a while, or not yet, as after a restart of the
+// master), or one came after 140 addresses had filled the table with sixteen each; the flood only
+// takes places of its own.
 TEST(MasterRoom, ListedHostsKeepTheirPlacesWhileFloodsComeBack)
 {
     struct Case {
@@ -143,9 +148,12 @@ TEST(MasterRoom, ListedHostsKeepTheirPlacesWhileFloodsComeBack)
         uint32_t FloodAddresses;
         int FloodEach;
         bool Churns;  // the flood's newcomers find room among its own (else each has its share)
+        bool Settled = true;  // the hosts that came first have been listed for a while
     } cases[] = {
         {"three hosts of one address beside 1,030 addresses with two each", 3, true, 1030, 2, true},
         {"three hosts of one address beside 1,030 addresses that ask for a third", 3, true, 1030, 3, false},
+        {"three hosts of one address, not settled, before 1,030 addresses with two each", 3, true, 1030, 2, true,
+         false},
         {"a host after 140 addresses with sixteen each", 1, false, 140, 16, true},
     };
     constexpr size_t Places = 2048;
@@ -185,7 +193,7 @@ TEST(MasterRoom, ListedHostsKeepTheirPlacesWhileFloodsComeBack)
                 for (int h = 0; h < c.Hosts; ++h)
                     ASSERT_TRUE(comeIn(7));
                 for (StandingHolder& h : table)
-                    h.Settled = c.HostsFirst && h.Address == 7;
+                    h.Settled = c.HostsFirst && c.Settled && h.Address == 7;
             } else {
                 flood(outside.size());
             }
