@@ -149,19 +149,21 @@ bool MasterServer::IndicateReplacement(const uint8_t* data, size_t size, const s
         std::lock_guard<std::mutex> hold(Lock);
         if (const auto own = PerAddress.find(host); own != PerAddress.end() && own->second >= MaxPerAddress)
             return false;
-        std::vector<platform::net::RoomHolder> holders;
+        std::vector<platform::net::StandingHolder> holders;
         std::vector<const Connection*> held;
+        const auto now = Now();
         for (const auto& [c, connection] : Connections)
             if (connection.Player) {
-                holders.push_back({connection.Ip, connection.Since});
+                holders.push_back({connection.Ip, c, connection.Listed && now - connection.Since >= SettledAfter});
                 held.push_back(&connection);
             }
-        const size_t victim = platform::net::ConnectionToPushOut(holders, ip, false);
+        const size_t victim = platform::net::StandingToPushOut(holders, ip);
         if (victim == SIZE_MAX)
             return false;
         pushed = held[victim]->Player;
         if (Verbose && held[victim]->Registered)
-            PrintAboutHost(held[victim]->Identifier, "made room for a newcomer: its address holds the most");
+            PrintAboutHost(held[victim]->Identifier,
+                           "made room for a newcomer: it came last to an address that holds more");
     }
     if (!Net.DropNow(pushed))
         return false;
@@ -380,6 +382,34 @@ void MasterServer::Register(uint32_t context, const uint8_t* payload, size_t siz
         PrintAboutHost(c.ListedAs, "registered");
 }
 
+std::vector<const MasterServer::Connection*> MasterServer::ListOrder()
+{
+    std::map<std::string, std::vector<const Connection*>> byAddress;
+    for (const auto& [context, c] : Connections)
+        if (c.Listed)
+            byAddress[c.Address].push_back(&c);
+    std::vector<const std::vector<const Connection*>*> addresses;
+    size_t most = 0;
+    for (const auto& [address, rows] : byAddress) {
+        addresses.push_back(&rows);
+        most = std::max(most, rows.size());
+    }
+    // The first address moves on by the golden ratio of the addresses from one answer to the next:
+    // when more addresses list hosts than a browser keeps rows, the rows it keeps are spread evenly
+    // over the addresses from one list to the next, rather than a window that takes hundreds of
+    // lists to pass an address.
+    const uint64_t turn = ListTurn++;
+    const size_t first = size_t(double(turn * 0x9E3779B97F4A7C15ull) * 0x1p-64 * double(addresses.size()));
+    std::vector<const Connection*> order;
+    for (size_t round = 0; round < most; ++round)
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const std::vector<const Connection*>& rows = *addresses[(first + i) % addresses.size()];
+            if (round < rows.size())
+                order.push_back(rows[(turn + round) % rows.size()]);
+        }
+    return order;
+}
+
 void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
 {
     uint8_t q[31];
@@ -412,9 +442,8 @@ void MasterServer::Answer(platform::net::PlayerId from, const uint8_t* query)
             answers.push_back(std::move(a));
         };
         if (wanted.empty()) {
-            for (const auto& [context, host] : Connections)
-                if (host.Listed)
-                    row(host);
+            for (const Connection* host : ListOrder())
+                row(*host);
         } else if (const auto it = ListedById.find(Upper(wanted)); it != ListedById.end()) {
             row(Connections[it->second]);
         }

@@ -35,14 +35,23 @@
 // left, registered another session, or gave way to a connection of another session).
 //
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
-// full master makes room as the game server's session does for connections that are not players
-// yet (platform/net/room.h): a newcomer pushes out the oldest connection of the address that holds
-// the most, so addresses that fill it cannot keep out one that holds fewer. A connection's list
-// queries are answered within a budget: QueryBurst lists at once, then one a second (a query for
-// one identifier costs 1/FavouritesPerList of a list); queries past it are dropped without an
-// answer. Connections are let go (Tick): a host that has not registered again for HostRefresh (the
-// game registers again every minute), a browser that has stopped listening (1020) and sent nothing
-// for BrowserIdle, a connection that has neither registered nor asked anything likewise.
+// full master makes room (platform/net/room.h) among the connections of addresses that hold more
+// than the newcomer's: a connection that is not a settled host (listed, connected SettledAfter ago)
+// first, one that is not its address's first before one that is, the one that came last; a settled
+// host last, of an address that holds at least two more, the one that came last. So addresses that
+// fill it cannot keep out one that holds fewer, and hosts that came before a flood or have been
+// listed for a while stay listed, also several of one address, while a flood's newcomers take the
+// places of its own newest connections.
+//
+// A list answer shares its rows between addresses: one row of each address in turn, starting at
+// another address and another of each address's rows in each answer, so a few addresses that list
+// many hosts cannot fill a browser's places ahead of the others. A connection's list queries are
+// answered within a budget: QueryBurst lists at once, then one a second (a query for one identifier
+// costs 1/FavouritesPerList of a list); queries past it are dropped without an answer.
+//
+// Connections are let go (Tick): a host that has not registered again for HostRefresh (the game
+// registers again every minute), a browser that has stopped listening (1020) and sent nothing for
+// BrowserIdle, a connection that has neither registered nor asked anything likewise.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -65,6 +74,8 @@ public:
     static constexpr double QueryBurst = 4;
     static constexpr double FavouritesPerList = 64;
     static constexpr size_t RememberedSessions = 4096;
+    // A listed host whose connection is this old is settled: a full master makes room elsewhere first.
+    static constexpr std::chrono::seconds SettledAfter{60};
 
     ~MasterServer() override { Stop(); }
     // False when the port cannot be opened.
@@ -80,8 +91,8 @@ public:
     uint64_t ListBytesSent() const { return ListBytes; }
 
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
-    // The master is full: the newcomer takes the place of the oldest connection of the address that
-    // holds the most.
+    // The master is full: the newcomer takes the place of a connection of an address that holds
+    // more than the newcomer's (see above).
     bool IndicateReplacement(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void ConnectAbandoned(uint32_t context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
@@ -126,6 +137,9 @@ private:
     void Register(uint32_t context, const uint8_t* payload, size_t size,
                   const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone);
     void Answer(platform::net::PlayerId from, const uint8_t* query);
+    // The listed connections in the order of the next list answer (under Lock): one of each address
+    // in turn.
+    std::vector<const Connection*> ListOrder();
     bool OwnSession(const Connection& c, const Instance& session) const;
     void List(uint32_t context, Connection& c);
     // Takes the row out of the list; the session's owner is remembered unless the connection gave
@@ -144,7 +158,8 @@ private:
     std::map<Instance, Owner> Owners;  // sessions of a form that does not name the host
     std::map<uint64_t, Instance> UnlistedOwners;  // by Owner::Unlisted
     uint64_t NextUnlisted = 1;
-    uint32_t NextContext = 1;
+    uint32_t NextContext = 1;  // in the order of arrival
+    uint64_t ListTurn = 0;  // answers given: where the next one's turn of addresses starts
     std::atomic<uint64_t> ListBytes{0};
 };
 

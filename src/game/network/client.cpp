@@ -223,8 +223,17 @@ void GClient::AddHost(int source, const HostInfo& listed, float timeToLive)
     uint32_t latency = 0;
     std::optional<platform::crypto::PublicKey> key;
     if (it == HostList.end()) {
-        if (LastSources == BrowseFavourites || HostList.size() >= MaxHostEntries)
+        if (LastSources == BrowseFavourites)
             return;
+        // A full list gives a new row the place of one the running list has not refreshed (its end
+        // drops those): the list keeps the first rows of each answer, in the master's order.
+        if (HostList.size() >= MaxHostEntries) {
+            const auto stale =
+                std::find_if(HostList.rbegin(), HostList.rend(), [](const HostEntry& e) { return !e.Refreshed; });
+            if (stale == HostList.rend())
+                return;
+            RemoveHostAt(size_t(HostList.rend() - stale) - 1);
+        }
         HostList.emplace_back();
         it = HostList.end() - 1;
     } else {

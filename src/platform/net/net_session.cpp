@@ -34,8 +34,9 @@ constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr auto CloseTimeout = std::chrono::seconds(3);
 // A handler that asks to be asked again about a hello is asked after this time.
 constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
-// Enumeration answers to one source address: a burst, then a few a second (a browser asks once a
-// second, and once more per listed host to measure its round trip).
+// Enumeration answers to one source address and port: a burst, then a few a second (a browser asks
+// once a second, and once more per listed host to measure its round trip); to all the ports of one
+// address SourcePortBudget::PortsPerAddress times as many.
 constexpr double QueryAnswersPerSecond = 4.0;
 constexpr double QueryAnswerBurst = 12.0;
 // Enumeration answers to all the sources the budget does not hold, together (see source_budget.h).
@@ -195,9 +196,9 @@ struct Server::Impl {
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
     std::shared_ptr<const crypto::SigningKey> Signer;  // the server's key, or none
-    // What strangers may ask, by source address (network thread).
-    SourceBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
-    SourceBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
+    // What strangers may ask, by source address and port (network thread).
+    SourcePortBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
+    SourcePortBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
     RoomMaking Room;  // for new connects among the connections that are not players
     std::vector<WaitingConnection> Waiting;  // those connections at a connect, and their places in
     std::vector<size_t> WaitingPeers;  // the table (kept for their room)
@@ -302,7 +303,7 @@ void Server::Impl::AnswerChallenge(ENetHost* host)
         return;
     const ENetAddress& from = host->receivedAddress;
     const auto now = std::chrono::steady_clock::now();
-    if (!ChallengeAnswers.Take(from.host, now))
+    if (!ChallengeAnswers.Take(from.host, from.port, now))
         return;
     a.Token = Key.Token(from.host, from.port, now);
     a.Challenge = Key.Challenge(from.host, from.port, a.ClientNonce, now);
@@ -327,8 +328,9 @@ void Server::Impl::AnswerQuery(ENetHost* host)
             return;
         desc = Desc;
     }
-    // A few answers a second to each source (signing one costs more than reading the query).
-    if (!QueryAnswers.Take(host->receivedAddress.host, std::chrono::steady_clock::now()))
+    // A few answers a second to each source address and port (signing one costs more than reading
+    // the query).
+    if (!QueryAnswers.Take(host->receivedAddress.host, host->receivedAddress.port, std::chrono::steady_clock::now()))
         return;
     desc.CurrentPlayers = uint32_t(Players.size()) + 1;
     const std::vector<uint8_t> answer = wire::WriteAnswer(token, nonce, desc, Signer.get());

@@ -59,8 +59,9 @@ inline constexpr int UnintroducedPerAddress = 8;
 // address's connection.
 inline constexpr double ConnectsPerSecond = 4.0;
 inline constexpr double ConnectBurst = 16.0;
-// Challenge tokens asked from one address: ChallengeBurst answers, then ChallengesPerSecond (a client
-// asks once, and again every 250 ms while no answer comes).
+// Challenge tokens asked from one address and port: ChallengeBurst answers, then ChallengesPerSecond
+// (a client asks once, and again every 250 ms while no answer comes); from all the ports of one
+// address together SourcePortBudget::PortsPerAddress times as many (source_budget.h).
 inline constexpr double ChallengesPerSecond = 8.0;
 inline constexpr double ChallengeBurst = 32.0;
 // Challenge tokens to all the addresses the server does not know of late, together (addresses by the

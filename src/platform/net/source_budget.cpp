@@ -19,7 +19,7 @@ double SourceBudget::Refilled(const Bucket& b, Clock::time_point now, double per
 
 void SourceBudget::MakeRoom(Clock::time_point now)
 {
-    std::vector<std::pair<double, uint32_t>> left;  // what each source has left, for the sources kept so far
+    std::vector<std::pair<double, uint64_t>> left;  // what each source has left, for the sources kept so far
     left.reserve(Sources.size());
     for (auto s = Sources.begin(); s != Sources.end();) {
         const double l = Refilled(s->second, now);
@@ -39,7 +39,7 @@ void SourceBudget::MakeRoom(Clock::time_point now)
         Sources.erase(it->second);
 }
 
-bool SourceBudget::Take(uint32_t source, Clock::time_point now)
+bool SourceBudget::Take(uint64_t source, Clock::time_point now)
 {
     auto it = Sources.find(source);
     if (it == Sources.end()) {
@@ -65,14 +65,22 @@ bool SourceBudget::Take(uint32_t source, Clock::time_point now)
     return true;
 }
 
-double SourceBudget::Left(uint32_t source, Clock::time_point now) const
+double SourceBudget::Left(uint64_t source, Clock::time_point now) const
 {
     const auto it = Sources.find(source);
     return it == Sources.end() ? Burst : Refilled(it->second, now);
 }
 
+bool SourcePortBudget::Take(uint32_t address, uint16_t port, Clock::time_point now)
+{
+    const uint64_t source = uint64_t(port) << 32 | address;
+    if (Ports.Left(source, now) < 1.0 || !Addresses.Take(address, now))
+        return false;
+    return Ports.Take(source, now);
+}
+
 SourceCounts::SourceCounts(Clock::duration generation, const std::array<uint64_t, 2>& key)
-    : Generation(generation), Key(key), Counters(Rows * Width)
+    : Generation(generation), Key(key)
 { }
 
 SourceCounts::SourceCounts(Clock::duration generation) : SourceCounts(generation, {})
@@ -107,6 +115,10 @@ void SourceCounts::Age(Clock::time_point now)
 
 void SourceCounts::Add(uint32_t source, Clock::time_point now)
 {
+    // The counters are made at the first count (Count reads none before): a server nobody connects
+    // to holds none.
+    if (Counters.empty())
+        Counters.resize(Rows * Width);
     Age(now);
     for (size_t cell : Cells(source))
         if (Counters[cell].Current < std::numeric_limits<uint16_t>::max())

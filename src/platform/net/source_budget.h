@@ -1,7 +1,8 @@
 #pragma once
-// A budget per source address (IPv4, network order): a burst, then a rate a second, as a token bucket
-// refilled on the time things arrive. The session uses it for what strangers may ask of it before
-// they are players (enumeration answers, challenge tokens, new connections).
+// A budget per source (an IPv4 address in network order, or an address and a port: see
+// SourcePortBudget): a burst, then a rate a second, as a token bucket refilled on the time things
+// arrive. The session uses it for what strangers may ask of it before they are players (enumeration
+// answers, challenge tokens, new connections).
 //
 // The table of sources is bounded (MaxSources). When it is full, a new source makes room: the
 // sources whose bucket is full again are forgotten (they owe nothing), and if that is not enough
@@ -37,9 +38,9 @@ public:
     }
     // Takes one from the source's budget (and, for a stranger, from the strangers' one); false, with
     // nothing taken and nothing recorded, when less than one is left.
-    bool Take(uint32_t source, Clock::time_point now);
+    bool Take(uint64_t source, Clock::time_point now);
     // What the source has left now (the whole burst for a source not in the table).
-    double Left(uint32_t source, Clock::time_point now) const;
+    double Left(uint64_t source, Clock::time_point now) const;
     // The sources the table holds.
     size_t Known() const { return Sources.size(); }
 
@@ -55,7 +56,32 @@ private:
 
     double PerSecond, Burst, StrangersPerSecond;
     Bucket Strangers;  // stamped at the first stranger
-    std::map<uint32_t, Bucket> Sources;
+    std::map<uint64_t, Bucket> Sources;
+};
+
+// A budget per source address and port, within a larger one per address. A client asks from one
+// port: requests that carry its address from other ports (forged ones, or other machines behind the
+// same address) spend their own ports' budgets and the address's, never the client's port's. The
+// address's bound is PortsPerAddress ports' worth (of the burst and of the rate): only a sender that
+// outruns it (thousands of requests a second with the client's address) can leave the client's
+// request unanswered, and then only as often as it outruns it. The strangers' bound is the
+// address's: an address the table does not hold is a stranger, a new port of a known address is not.
+class SourcePortBudget {
+public:
+    using Clock = SourceBudget::Clock;
+    static constexpr double PortsPerAddress = 256.0;
+
+    SourcePortBudget(double perSecond, double burst, double strangersPerSecond = 0.0)
+        : Ports(perSecond, burst), Addresses(perSecond * PortsPerAddress, burst * PortsPerAddress, strangersPerSecond)
+    { }
+    // Takes one from the budget of the address and port and from the address's; false, with
+    // nothing taken, when either has less than one left (or the address is a stranger past the
+    // strangers' bound).
+    bool Take(uint32_t address, uint16_t port, Clock::time_point now);
+
+private:
+    SourceBudget Ports;  // by port << 32 | address
+    SourceBudget Addresses;
 };
 
 // How many times each source did something of late, for any number of sources in bounded room: a
@@ -89,7 +115,7 @@ private:
 
     Clock::duration Generation;
     std::array<uint64_t, 2> Key{};
-    std::vector<Cell> Counters;  // Rows x Width
+    std::vector<Cell> Counters;  // Rows x Width, from the first Add
     Clock::time_point Began{};
 };
 

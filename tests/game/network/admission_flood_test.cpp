@@ -1,9 +1,9 @@
 // Honest players beside floods of connects, through the game's server over loopback: a player 100 ms
 // away (a delay relay) joins while forged connects pour in from many addresses, and the server and the
-// master while connects with valid tokens do; a player joins while thirty addresses keep making
-// connections that never say hello; a player who crashed comes back at once from a new port of the
-// same address, also to a full server. And what another address may do under a player's identifier:
-// nothing that keeps him out.
+// master while connects with valid tokens do, or token requests with his own address from other
+// ports; a player joins while thirty addresses keep making connections that never say hello; a
+// player who crashed comes back at once from a new port of the same address, also to a full server.
+// And what another address may do under a player's identifier: nothing that keeps him out.
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -292,6 +292,21 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenCarryin
             return flood;
         },
         5000.0, 100);
+}
+
+// 1,000 token requests a second that carry the distant player's address (the relay's, 127.0.0.50)
+// from 100 other ports in turn: the player joins the server, and his browser gets the master's list,
+// within 2 s (the requests spent the address's budget, and his went unanswered for as long as they
+// came).
+TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenRequestsWithHisAddressFromOtherPorts)
+{
+    DistantJoinsUnder(
+        [](uint16_t port) {
+            auto flood = std::make_unique<ulvax::test::PortFlood>(port, "127.0.0.50", 100);
+            EXPECT_EQ(flood->Ports(), 100u);
+            return flood;
+        },
+        1000.0, 25);
 }
 
 // An imposter on another address joins under a player's identifier and is dropped for malformed

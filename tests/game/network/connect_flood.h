@@ -19,6 +19,21 @@
 
 namespace ulvax::test {
 
+// A datagram socket bound to the loopback address at a port of its own (reads that wait for nothing
+// when nonBlocking); ENET_SOCKET_NULL when there is none to be had.
+inline ENetSocket BoundSocket(const char* address, bool nonBlocking = false)
+{
+    ENetAddress at{};
+    enet_address_set_host_ip(&at, address);
+    const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s != ENET_SOCKET_NULL &&
+        (enet_socket_bind(s, &at) != 0 || (nonBlocking && enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1) != 0))) {
+        enet_socket_destroy(s);
+        return ENET_SOCKET_NULL;
+    }
+    return s;
+}
+
 // Sends ENet connect commands whose handshake is never finished, from sockets bound to loopback
 // addresses (127.0.0.first and up), as a sender that forges its source addresses would: it never
 // sees the server's answers, so its connects carry guessed tokens.
@@ -28,17 +43,10 @@ public:
     {
         enet_address_set_host_ip(&To, "127.0.0.1");
         To.port = port;
-        for (int i = 0; i < addresses; ++i) {
-            ENetAddress from{};
-            enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(first + i)).c_str());
-            const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-            if (s == ENET_SOCKET_NULL || enet_socket_bind(s, &from) != 0) {
-                if (s != ENET_SOCKET_NULL)
-                    enet_socket_destroy(s);
-                continue;
-            }
-            Sockets.push_back(s);
-        }
+        for (int i = 0; i < addresses; ++i)
+            if (const ENetSocket s = BoundSocket(("127.0.0." + std::to_string(first + i)).c_str());
+                s != ENET_SOCKET_NULL)
+                Sockets.push_back(s);
     }
     ~ConnectFlood()
     {
@@ -191,6 +199,52 @@ private:
     uint16_t Port;
     std::vector<std::pair<uint32_t, uint32_t>> Tokened;  // address, its token
     std::mt19937 Rng;
+    Pacing Pace;
+    size_t Next = 0;
+};
+
+// Token requests that carry a player's address from other ports, as a sender that forges his address
+// would: sockets bound to the address, each at a port of its own, sending in turn (what the server
+// answers them is read and dropped).
+class PortFlood {
+public:
+    PortFlood(uint16_t port, const char* address, int ports)
+    {
+        enet_address_set_host_ip(&To, "127.0.0.1");
+        To.port = port;
+        for (int i = 0; i < ports; ++i)
+            if (const ENetSocket s = BoundSocket(address, true); s != ENET_SOCKET_NULL)
+                Sockets.push_back(s);
+    }
+    ~PortFlood()
+    {
+        for (ENetSocket s : Sockets)
+            enet_socket_destroy(s);
+    }
+    size_t Ports() const { return Sockets.size(); }
+    size_t Count() const { return Pace.Count(); }
+    // Sends what is due at the rate per second since the first call.
+    void Keep(double perSecond)
+    {
+        for (size_t n = Sockets.empty() ? 0 : Pace.Due(perSecond); n > 0; --n, ++Next) {
+            platform::net::Nonce nonce{};
+            const uint64_t n64 = Next;
+            std::memcpy(nonce.data(), &n64, sizeof n64);
+            const std::vector<uint8_t> d = platform::net::wire::WriteChallengeRequest(nonce);
+            ENetBuffer buffer{const_cast<uint8_t*>(d.data()), d.size()};
+            enet_socket_send(Sockets[Next % Sockets.size()], &To, &buffer, 1);
+        }
+        uint8_t answer[platform::net::wire::MaxChallengeAnswerSize];
+        for (ENetSocket s : Sockets) {
+            ENetAddress from{};
+            ENetBuffer in{answer, sizeof answer};
+            while (enet_socket_receive(s, &from, &in, 1) > 0) { }
+        }
+    }
+
+private:
+    ENetAddress To{};
+    std::vector<ENetSocket> Sockets;
     Pacing Pace;
     size_t Next = 0;
 };

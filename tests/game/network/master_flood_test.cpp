@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -73,18 +75,19 @@ bool AddPeers(Peers& peers, uint16_t port, int network, int count, int perAddres
     return true;
 }
 
-// Addresses that fill the master: each holds up to MaxPerAddress connections, and each connection
-// registers a host of its own once welcomed. Connect starts new connections in the places that are
-// free (those never used, refused, or pushed out by the master), one address after another.
+// Addresses that fill the master (127.0.network.10 and up, 240 to a network, then the next one):
+// each holds up to perAddress connections, and each connection registers a host of its own once
+// welcomed. Connect starts new connections in the places that are free (those never used, refused,
+// or pushed out by the master), one address after another.
 class MasterFill {
 public:
-    MasterFill(uint16_t port, int network, int addresses)
+    MasterFill(uint16_t port, int network, int addresses, int perAddress = MasterServer::MaxPerAddress)
     {
         To = ulvax::test::Loopback("127.0.0.1", port);
         for (int i = 0; i < addresses; ++i) {
             Address a;
-            a.Raw = std::make_unique<ulvax::test::RawHost>(::Address(network, 10 + i).c_str(),
-                                                           size_t(MasterServer::MaxPerAddress));
+            a.Raw = std::make_unique<ulvax::test::RawHost>(::Address(network + i / 240, 10 + i % 240).c_str(),
+                                                           size_t(perAddress));
             if (!a.Raw->Host || !ulvax::test::FetchChallenge(a.Raw->Host, To, a.Answer))
                 continue;
             a.Places.resize(a.Raw->Host->peerCount);
@@ -184,9 +187,9 @@ bool FillOnce(MasterFill& fill, Peers& peers, int places)
 }  // namespace
 
 // 140 addresses fill the master with 16 connections each, every one a registered host: an honest
-// host and an honest browser from addresses of their own still get in (each pushes out the oldest
-// connection of an address that holds the most), the host is listed and the browser gets the list;
-// while the flood goes on making connections in place of those it lost, neither is pushed out.
+// host and an honest browser from addresses of their own still get in (each takes the place of the
+// newest connection of an address that holds the most), the host is listed and the browser gets the
+// list; while the flood goes on making connections in place of those it lost, neither is pushed out.
 TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
 {
     MasterServer master;
@@ -463,4 +466,67 @@ TEST(MasterLoad, AHostThatStopsRegisteringIsLetGo)
     EXPECT_FALSE(goesOn.Gone);
     EXPECT_FALSE(listener.Gone);
     EXPECT_EQ(master.HostCount(), 1u);
+}
+
+// Three servers of one machine have been listed for two minutes, a browser listens, when 1,030
+// addresses come to hold two connections each, every one a registered host: the master is full,
+// and the flood keeps making connections in place of those it loses. The three stay listed
+// throughout: the browser hears no "host gone" of them, and its next list holds them. (The newcomer
+// took the place of the oldest connection of the address that holds the most: one of the three,
+// every time.)
+TEST(MasterLoad, AFullMasterKeepsListingThreeServersOfOneAddressBesideAThousandAddressesOfTwo)
+{
+    constexpr int FloodAddresses = 1030;
+    // A socket for each address of the flood, beside the test's own.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2 * FloodAddresses) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * FloodAddresses);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    MasterServer master;
+    std::atomic<int64_t> clockS{0};
+    const auto start = MasterServer::Clock::now();
+    master.Now = [&] { return start + std::chrono::seconds(clockS.load()); };
+    ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
+    // The flood's tokens first (they hold for half a minute), while no connection waits on the test.
+    MasterFill fill(master.Port(), 100, FloodAddresses, 2);
+    ASSERT_EQ(fill.AddressCount(), size_t(FloodAddresses));
+    Peers honest;
+    const char* servers[] = {"SERVER-A", "SERVER-B", "SERVER-C"};
+    for (const char* id : servers)
+        honest.push_back(std::make_unique<MasterPeer>("127.0.0.1", master.Port(), id));
+    honest.push_back(std::make_unique<MasterPeer>("127.0.0.37", master.Port(), "BROWSER"));
+    MasterPeer& browser = *honest.back();
+    ASSERT_TRUE(ServiceUntil(honest, [&] { return CountWelcome(honest, 0) == 4; }));
+    for (int i = 0; i < 3; ++i)
+        honest[size_t(i)]->Register(servers[i]);
+    ASSERT_TRUE(ServiceUntil(honest, [&] { return master.HostCount() == 3; }));
+    browser.Query();
+    ASSERT_TRUE(ServiceUntil(honest, [&] { return browser.ListEnd; }));
+    ASSERT_EQ(browser.Listed, 3);
+    clockS += 120;
+
+    ASSERT_TRUE(FillOnce(fill, honest, 2 * FloodAddresses));
+    EXPECT_GE(fill.Count(MasterFill::Held), int(MasterServer::MaxConnections) - 4 - 24);
+    const int pushedBefore = fill.PushedOut;
+    ASSERT_TRUE(FillOnce(fill, honest, 20 * 24));
+    EXPECT_GT(fill.PushedOut, pushedBefore) << "the flood made no room for itself";
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(honest[size_t(i)]->Gone) << servers[i];
+        EXPECT_FALSE(browser.HeardGone(ulvax::test::MasterRow(servers[i]).Instance)) << servers[i];
+    }
+    EXPECT_FALSE(browser.Gone);
+    browser.Rows.clear();
+    const int ends = browser.ListEnds;
+    browser.Query();
+    ASSERT_TRUE(ServiceUntil(honest, [&] {
+        fill.Service();
+        return browser.ListEnds > ends;
+    }));
+    for (const char* id : servers)
+        EXPECT_TRUE(std::any_of(browser.Rows.begin(), browser.Rows.end(), [&](const HostInfo& r) {
+            return r.Identifier == ulvax::test::TestIdentity(id);
+        })) << id;
 }

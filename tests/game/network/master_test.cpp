@@ -1,7 +1,9 @@
 // The master server of tools/master with the game's master client: a hosting server registers under
 // its key, a browsing client lists it (all servers, or only its favourites), and hears when it goes
 // away. Copies that register another host's identity or replay its registration from other
-// connections, a host back on a new connection, and texts with control characters.
+// connections, a host back on a new connection, texts with control characters, and a server among as
+// many rows from a few addresses as a browser's list holds.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -661,4 +663,66 @@ TEST_F(Master, AHostsAnswerNamingAnotherServerNeverRenamesItsRow)
     EXPECT_EQ(std::string(fake->Admission[index].Identifier),
               PlayerIdentifierFor(CurrentPlayerSecret(), fake->Key->Public()));
     EXPECT_NE(std::string(fake->Admission[index].Identifier), PlayerIdentifierFor(CurrentPlayerSecret(), realKey));
+}
+
+// Sixteen addresses list sixteen hosts each, as many as a browser's list holds, before a real server
+// registers: a browser that had filled its places before the server came holds it once it asks
+// again, and so does a new browser's first list (the master answered with the oldest connections
+// first, and a full list took no new row).
+TEST_F(Master, ARealServerIsInTheBrowsersListBesideSixteenAddressesThatListSixteenHostsEach)
+{
+    std::vector<std::unique_ptr<MasterPeer>> flood;
+    auto serviceFlood = [&] {
+        for (auto& f : flood)
+            f->Service();
+    };
+    // A round of one connection per address at a time (an address has at most 8 on their way).
+    for (int round = 0; round < 16; ++round) {
+        for (int a = 0; a < 16; ++a)
+            flood.push_back(std::make_unique<MasterPeer>(("127.0.96." + std::to_string(10 + a)).c_str(),
+                                                         Directory.Port(), "FLOOD-" + std::to_string(round * 16 + a)));
+        ASSERT_TRUE(Pump({}, [&] {
+            serviceFlood();
+            return std::all_of(flood.begin(), flood.end(), [](const auto& f) { return f->Welcome == 0; });
+        }));
+    }
+    for (int i = 0; i < 256; ++i)
+        flood[size_t(i)]->Register("FLOOD-" + std::to_string(i));
+    ASSERT_TRUE(Pump({}, [&] {
+        serviceFlood();
+        return Directory.HostCount() == MaxHostEntries;
+    }));
+
+    auto browser = NewClient("ID-BROWSER");
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    ASSERT_TRUE(Pump({browser.get()}, [&] {
+        serviceFlood();
+        return browser->HostCount() == MaxHostEntries;
+    }));
+    auto real = Hosting("HOST-REAL");
+    ASSERT_TRUE(Pump({real.get(), browser.get()}, [&] {
+        serviceFlood();
+        return Directory.HostCount() == MaxHostEntries + 1;
+    }));
+    auto lists = [&](GClient& c) {
+        const auto hosts = c.Hosts();
+        return std::any_of(hosts.begin(), hosts.end(), [&](const HostEntry& e) {
+            return e.Info.Identifier == TestIdentity("HOST-REAL") && e.Port == real->Net.Port();
+        });
+    };
+    EXPECT_FALSE(lists(*browser));
+    // A full list that holds the real server.
+    auto listsWhenFull = [&] {
+        return Pump({real.get(), browser.get()}, [&] {
+            serviceFlood();
+            return browser->HostCount() == MaxHostEntries && lists(*browser);
+        });
+    };
+    browser->RequestServerList();
+    EXPECT_TRUE(listsWhenFull()) << "a full list asked again";
+
+    browser.reset();
+    browser = NewClient("ID-NEW-BROWSER");
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    EXPECT_TRUE(listsWhenFull()) << "a browser's first list";
 }

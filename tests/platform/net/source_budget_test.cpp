@@ -123,3 +123,61 @@ TEST(SourceBudget, StrangersShareOneBoundAndKnownSourcesKeepTheirOwn)
     EXPECT_GE(strangersAnswered, int(Strangers * Seconds));
     EXPECT_EQ(knownAnswered, knownAsked);
 }
+
+// A player asks for a token from his port four times a second (as the client does until answered)
+// while requests that carry his address pour in from other ports at 1,000 a second for ten seconds:
+// every one of his is answered, whether the forged ones come from one port, from 200 ports in turn
+// or from a new port each time; the one forged port gets no more than a port's budget.
+TEST(SourcePortBudget, RequestsWithAPlayersAddressFromOtherPortsLeaveHisPortItsBudget)
+{
+    using platform::net::SourcePortBudget;
+    struct Case {
+        const char* Name;
+        uint32_t Ports;  // forged ports in turn (0: a new one every time)
+    };
+    constexpr uint32_t Player = 0x3200007F;  // 127.0.0.50
+    constexpr uint16_t PlayerPort = 40001;
+    constexpr double Seconds = 10.0, ForgedRate = 1000.0;
+    for (const Case c : {Case{"one other port", 1}, Case{"200 ports in turn", 200}, Case{"a new port each time", 0}}) {
+        SCOPED_TRACE(c.Name);
+        SourcePortBudget budget(platform::net::ChallengesPerSecond, platform::net::ChallengeBurst,
+                                platform::net::ChallengeStrangersPerSecond);
+        int forgedAnswered = 0, asked = 0, answered = 0;
+        for (int i = 0; i < int(Seconds * ForgedRate); ++i) {
+            const double t = i / ForgedRate;
+            const uint32_t n = c.Ports ? uint32_t(i) % c.Ports : uint32_t(i);
+            forgedAnswered += budget.Take(Player, uint16_t(1024 + n % 60000), At(t));
+            if (i % 250 == 0) {
+                ++asked;
+                answered += budget.Take(Player, PlayerPort, At(t));
+            }
+        }
+        EXPECT_EQ(answered, asked);
+        if (c.Ports == 1) {
+            EXPECT_LE(forgedAnswered,
+                      int(platform::net::ChallengeBurst + platform::net::ChallengesPerSecond * Seconds) + 1);
+        }
+    }
+}
+
+// One address asks from a new port every time, 10,000 times a second for five seconds: it gets
+// PortsPerAddress ports' worth of answers in all (burst and rate), no more; another address asking
+// from one port meanwhile gets its port's budget, as alone.
+TEST(SourcePortBudget, AllThePortsOfAnAddressShareItsLargerBound)
+{
+    using platform::net::SourcePortBudget;
+    constexpr double PerSecond = 8.0, Burst = 32.0, Seconds = 5.0, Rate = 10000.0;
+    SourcePortBudget budget(PerSecond, Burst, 100000.0);
+    int many = 0, one = 0;
+    for (int i = 0; i < int(Seconds * Rate); ++i) {
+        const double t = i / Rate;
+        many += budget.Take(1, uint16_t(1 + i % 65000), At(t));
+        if (i % 10 == 0)
+            one += budget.Take(2, 5000, At(t));
+    }
+    const double bound = SourcePortBudget::PortsPerAddress * (Burst + PerSecond * Seconds);
+    EXPECT_LE(many, int(bound) + 1);
+    EXPECT_GE(many, int(bound) - 1);
+    EXPECT_LE(one, int(Burst + PerSecond * Seconds) + 1);
+    EXPECT_GE(one, int(Burst + PerSecond * Seconds) - 1);
+}
