@@ -581,18 +581,31 @@ void EnemyShipRow::OnMouseEnter()
         HudState.MouseOnShip = 0;
         s->ClearHover();
     }
-    if (mKind == KindShip && mShip && Detected())
-        s->HoverShip(mShip);
-    else if (mKind == KindGate && mGate)
+    if (mKind == KindShip) {
+        if (TShip* ship = SightedShip())
+            s->HoverShip(ship);
+    } else if (mKind == KindGate && mGate)
         s->HoverGate(mGate);
     else if (mKind == KindSquadron && mLauncher)
         s->HoverSquadron(mLauncher);
 }
 
+TShip* EnemyShipRow::SightedShip() const
+{
+    if (!mShip)
+        return nullptr;
+    if (Detected())
+        return mShip;
+    // Out of sight: the marker of the place the player's race saw the ship last. An order given on it
+    // goes on to the ship once the ship is seen again, as the side's standing orders do.
+    const int race = RowPlayerRace();
+    return race >= 0 && race < RaceCount ? mShip->Ghosts[race] : nullptr;
+}
+
 cScriptObject* EnemyShipRow::HoverTarget() const
 {
     if (mKind == KindShip)
-        return mShip && Detected() ? static_cast<cScriptObject*>(mShip) : nullptr;
+        return SightedShip();
     if (mKind == KindGate)
         return mGate;
     return mLauncher;
@@ -623,6 +636,9 @@ void EnemyShipRow::OnPress(uint32_t code, int)
     GSTactical* s = Screen();
     if (!s)
         return;
+    // The press is at the row's object, with the order the selection of this moment takes on it,
+    // whatever changed in the battle since the pointer came onto the row.
+    OnMouseEnter();
     if (code == GuiButtonLeft) {
         if (mKind == KindShip) {
             if (mExpanderHovered && (mSquadronCount > 0 || mChildCount > 0)) {
@@ -643,8 +659,8 @@ void EnemyShipRow::OnPress(uint32_t code, int)
                 s->TargetObject(mGate);
         }
     } else if (code == GuiButtonRight) {
-        if (mKind == KindShip && mShip && Detected())
-            s->ApplyCommand(mShip);
+        if (mKind == KindShip && SightedShip())
+            s->ApplyCommand(SightedShip());
         else if (mKind == KindGate && mGate)
             s->ApplyCommand(mGate);
         else if (mKind == KindSquadron && mLauncher)

@@ -938,7 +938,9 @@ void GSTactical::OnShipRemoved(TShip* ship)
                     delete group;
             }
     }
-    if (selected) {
+    // The order waiting for a target was chosen for the selection: it waits on for the ships still
+    // selected, and goes with the last of them.
+    if (selected && HudState.Selection.Empty()) {
         HudState.CursorCommand = nullptr;
         HudState.PendingCommand = nullptr;
     }
@@ -960,6 +962,10 @@ void GSTactical::OnShipRemoved(TShip* ship)
         mEnemyList->mList->ForgetShip(ship);
     if (mPanelTarget == ship)
         UpdateEnemyPanels();
+    // The order under the pointer is now the one the ships still selected take: the pointer may rest
+    // on a list's row, whose hover nothing else works out again while the row's object stays.
+    if (selected)
+        RefreshHoverCommand();
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
     // With nothing left selected the ship of the own ship list's first row that can be is picked (the
@@ -983,12 +989,16 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron, TShip* carrier)
     if (mEnemyList)
         mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
     ForgetSquadronInOwnPanels(squadron);
+    const bool selected = HudState.Selection.Contains(squadron);
     HudState.Selection.Remove(squadron);
     if (HudState.Hovered == squadron) {
         HudState.Hovered = nullptr;
         HudState.HoverHeld = 0;
         HudState.CursorCommand = nullptr;
     }
+    // The order under the pointer is the one the squadrons still selected take.
+    if (selected)
+        RefreshHoverCommand();
     if (HudState.CurrentSquadron != squadron)
         return;
     HudState.CurrentSquadron = nullptr;

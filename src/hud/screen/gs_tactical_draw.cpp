@@ -120,7 +120,12 @@ void GSTactical::Layout()
     LayoutMissionTimer();
     if (NetworkGame())
         LayoutChatLines();
-    // The command cursor: the icon of the order under the pointer, pulsing.
+    // The command cursor: the icon of the order under the pointer, pulsing. Unless it is the order
+    // waiting for a target, that order is worked out again for the selection and the object under the
+    // pointer: a list's row under a resting pointer is not hovered again when its order was given or
+    // when the selected units no longer take the same orders.
+    if (HudState.CursorCommand != HudState.PendingCommand)
+        RefreshHoverCommand();
     TacticalCommand* command = HudState.CursorCommand;
     DTexture* icon = command ? command->OnIcon() : nullptr;
     if (icon) {
