@@ -516,18 +516,22 @@ void GSTactical::SelectAllSquadrons()
 
 void GSTactical::SelectSquadronsOfSelection()
 {
-    if (HudState.Selection.Empty() || !HudState.Selection.mOwn)
+    if (HudState.Selection.Empty() || !HudState.Selection.mOwn) {
+        SayWhyNothingHappens("taccap_SquadronsNeedShips");
         return;
+    }
     const ShipSelection ships = HudState.Selection;
     const std::vector<TWeapon*> launchers = PlayerLaunchers(Scene(), &ships);
+    if (launchers.empty())
+        SayWhyNothingHappens("taccap_NoSquadronsAboard");
     for (size_t i = 0; i < launchers.size(); ++i)
         SelectSquadron(launchers[i], i > 0);
 }
 
-void GSTactical::SelectGroup(int index)
+bool GSTactical::SelectGroup(int index)
 {
     if (index < 0 || index >= HudGroupSlots || HudState.Groups[index].Empty())
-        return;
+        return false;
     HudState.SelGroupIndex = index;
     HudState.ClearSpecialClickModes();
     HudState.SelMode = SelGroup;
@@ -535,12 +539,13 @@ void GSTactical::SelectGroup(int index)
     HudState.CurrentShip = nullptr;
     HudState.CurrentSquadron = nullptr;
     RefreshPanels();
+    return true;
 }
 
-void GSTactical::StoreGroup(int index)
+bool GSTactical::StoreGroup(int index)
 {
     if (index < 0 || index >= HudGroupSlots || HudState.SelMode == SelSquadrons || HudState.Selection.Count() < 2)
-        return;
+        return false;
     // The slot holds the ships without marking them again: they are selected already.
     ShipSelection& slot = HudState.Groups[index];
     slot.Reset();
@@ -559,6 +564,7 @@ void GSTactical::StoreGroup(int index)
         StoreShipsAsGroup(scene, scene->PlayerRaceIndex, index, ships.data(), ships.size());
     }
     SelectGroup(index);
+    return true;
 }
 
 void GSTactical::SelectGroupShips()
