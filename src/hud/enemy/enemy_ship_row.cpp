@@ -234,6 +234,15 @@ float EnemyShipRow::RowHeight()
 // there reaches neither another row nor the battle's view behind the list.
 int EnemyShipRow::HitTest(GuiPoint) { return Waiting() ? 0 : 1; }
 
+GuiRect EnemyShipRow::ContentRect() const
+{
+    GuiRect r{mContentLeft, mRect.Top, mRect.Right, mRect.Bottom};
+    for (int i = 0; i < mWarningCount && i < MaxWarnings; ++i)
+        if (mWarningRects[i].Right > mWarningRects[i].Left)
+            r.Left = std::min(r.Left, mWarningRects[i].Left);
+    return r;
+}
+
 // ---- update ---------------------------------------------------------------------------------------
 
 int EnemyShipRow::DistanceTo(const Vec3& position) const
@@ -509,11 +518,13 @@ void EnemyShipRow::BuildSquadron()
         x = r.Left - 4;
     }
     mIconRect = {left, T + 2, R - 16, T + 2 + (mIcon ? icon.Y : 10.0f)};
-    if (font && !mTargetTag.empty())
-        mDistanceQuads->SetTextRight({left - 6, y}, mTargetTag.c_str(), TargetColour, font, 19);
-    else
-        mDistanceQuads->SetVisible(false);
     mContentLeft = left;
+    if (font && !mTargetTag.empty()) {
+        mDistanceQuads->SetTextRight({left - 6, y}, mTargetTag.c_str(), TargetColour, font, 19);
+        mContentLeft = left - 6 - float(font->TextWidth(mTargetTag.c_str(), 19));
+    } else {
+        mDistanceQuads->SetVisible(false);
+    }
     BuildTreeLines((mIconRect.Top + mIconRect.Bottom) / 2);
     if (mSelected)
         BuildGridQuads(mGrid, mRect);

@@ -54,6 +54,7 @@ public:
     float RowHeight() override;
     float UnfoldedHeight() override;
     HudRow* ParentRow() const override { return mParent; }
+    GuiRect ContentRect() const override;
     int HitTest(GuiPoint p) override;
     void OnMouseEnter() override;
     // What the pointer on the row hovers (and a right click orders against): the ship while the

@@ -94,6 +94,8 @@ public:
     void ResetHud();
 
     // ---- the common screen's hooks ------------------------------------------------------------------
+    // The tooltip of a ship list's row stands beside the row, where it hides none of the list's rows.
+    void PlaceTooltip(GuiWidget* widget, GuiRect& box) override;
     // Tutorial pages keep clear of the panels (190, 150, 190, 260); mission dialogs of (190, 150, 190,
     // 150).
     void TutorialMargins(GuiRect& out) override { out = GuiRect{190, 150, 190, 260}; }
