@@ -586,12 +586,7 @@ void EnemyShipRow::OnMouseEnter()
     GSTactical* s = Screen();
     if (!s)
         return;
-    // The pointer has left the 3-D view for the list: the hover box of the ship it was on fades, and
-    // no box opens beside the list for the row's ship.
-    if (HudState.MouseOnShip) {
-        HudState.MouseOnShip = 0;
-        s->ClearHover();
-    }
+    s->HoverFromListRow();
     if (mKind == KindShip) {
         if (TShip* ship = SightedShip())
             s->HoverShip(ship);

@@ -338,6 +338,7 @@ void OwnShipRow::OnMouseEnter()
     GSTactical* screen = Screen();
     if (!screen)
         return;
+    screen->HoverFromListRow();
     if (mIsShip)
         screen->HoverShip(mShip);
     else

@@ -706,6 +706,12 @@ void GSTactical::ClearHover()
     }
 }
 
+void GSTactical::HoverFromListRow()
+{
+    HudState.MouseOnShip = 0;
+    ClearHover();
+}
+
 void GSTactical::RefreshHoverCommand()
 {
     cScriptObject* hovered = HudState.Hovered;

@@ -147,6 +147,10 @@ public:
     void HoverSquadron(cScriptObject* squadron);
     void HoverGate(TGate* gate);
     void ClearHover();
+    // A row of a ship list takes the pointer: what the pointer hovered before (a ship or a gate in the
+    // battle's view, another row) is let go and the hover box of a ship in the view fades, since no
+    // box opens beside a list; the row then hovers its own object.
+    void HoverFromListRow();
     void RefreshHoverCommand();
     // Gives the command under the cursor (or the pending command) to every selected unit that takes
     // it on the target.

@@ -6,6 +6,7 @@
 // ship. Frames are run as the game runs them: the screen's update, then the lists laid out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -413,6 +414,31 @@ TEST_F(RowsUnderPointer, AWaitingOrderStaysWithTheShipsLeftWhenASelectedShipIsLo
     Scene->DeleteShip(warden);
     frame();
     EXPECT_EQ(HudState.PendingCommand, nullptr);
+}
+
+// The pointer goes from a ship in the battle's view straight onto a row of either list: the hover
+// box of the ship in the view fades out, and no box stays beside the list for a ship the pointer has
+// left.
+TEST_F(RowsUnderPointer, TheViewsHoverBoxGoesWhenThePointerComesOntoAList)
+{
+    TShip* warden = Mine("Warden", 0.0f);
+    Mine("Bastion", 0.1f);
+    Foe("Ash", 5, 5000);
+    warden->CanBePicked = 1;
+    warden->OnScreenIn[0] = 1;
+    const float rect[4] = {400, 300, 440, 340};
+    std::copy(rect, rect + 4, warden->ScreenRect[0]);
+    Frames(2);
+    for (GuiList* list : {Own, Enemy}) {
+        SCOPED_TRACE(list == Own ? "own list" : "enemy list");
+        Move(420, 320);
+        Frames(1);
+        ASSERT_NE(Screen->mHoverText.find("WARDEN"), std::string::npos) << "no hover box over the ship in the view";
+        RestOn(list, RowNamed(list, list == Own ? "Bastion" : "Ash"));
+        Frames(8);
+        EXPECT_EQ(Screen->mHoverText, "") << "the hover box stays beside the list";
+        EXPECT_EQ(HudState.HoverBoxShip, nullptr);
+    }
 }
 
 // ---- the own ship list ----------------------------------------------------------------------------
