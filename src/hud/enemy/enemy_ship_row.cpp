@@ -234,6 +234,15 @@ float EnemyShipRow::RowHeight()
 // there reaches neither another row nor the battle's view behind the list.
 int EnemyShipRow::HitTest(GuiPoint) { return Waiting() ? 0 : 1; }
 
+GuiRect EnemyShipRow::ContentRect() const
+{
+    GuiRect r{mContentLeft, mRect.Top, mRect.Right, mRect.Bottom};
+    for (int i = 0; i < mWarningCount && i < MaxWarnings; ++i)
+        if (mWarningRects[i].Right > mWarningRects[i].Left)
+            r.Left = std::min(r.Left, mWarningRects[i].Left);
+    return r;
+}
+
 // ---- update ---------------------------------------------------------------------------------------
 
 int EnemyShipRow::DistanceTo(const Vec3& position) const
@@ -509,11 +518,13 @@ void EnemyShipRow::BuildSquadron()
         x = r.Left - 4;
     }
     mIconRect = {left, T + 2, R - 16, T + 2 + (mIcon ? icon.Y : 10.0f)};
-    if (font && !mTargetTag.empty())
-        mDistanceQuads->SetTextRight({left - 6, y}, mTargetTag.c_str(), TargetColour, font, 19);
-    else
-        mDistanceQuads->SetVisible(false);
     mContentLeft = left;
+    if (font && !mTargetTag.empty()) {
+        mDistanceQuads->SetTextRight({left - 6, y}, mTargetTag.c_str(), TargetColour, font, 19);
+        mContentLeft = left - 6 - float(font->TextWidth(mTargetTag.c_str(), 19));
+    } else {
+        mDistanceQuads->SetVisible(false);
+    }
     BuildTreeLines((mIconRect.Top + mIconRect.Bottom) / 2);
     if (mSelected)
         BuildGridQuads(mGrid, mRect);
@@ -575,24 +586,32 @@ void EnemyShipRow::OnMouseEnter()
     GSTactical* s = Screen();
     if (!s)
         return;
-    // The pointer has left the 3-D view for the list: the hover box of the ship it was on fades, and
-    // no box opens beside the list for the row's ship.
-    if (HudState.MouseOnShip) {
-        HudState.MouseOnShip = 0;
-        s->ClearHover();
-    }
-    if (mKind == KindShip && mShip && Detected())
-        s->HoverShip(mShip);
-    else if (mKind == KindGate && mGate)
+    s->HoverFromListRow();
+    if (mKind == KindShip) {
+        if (TShip* ship = SightedShip())
+            s->HoverShip(ship);
+    } else if (mKind == KindGate && mGate)
         s->HoverGate(mGate);
     else if (mKind == KindSquadron && mLauncher)
         s->HoverSquadron(mLauncher);
 }
 
+TShip* EnemyShipRow::SightedShip() const
+{
+    if (!mShip)
+        return nullptr;
+    if (Detected())
+        return mShip;
+    // Out of sight: the marker of the place the player's race saw the ship last. An order given on it
+    // goes on to the ship once the ship is seen again, as the side's standing orders do.
+    const int race = RowPlayerRace();
+    return race >= 0 && race < RaceCount ? mShip->Ghosts[race] : nullptr;
+}
+
 cScriptObject* EnemyShipRow::HoverTarget() const
 {
     if (mKind == KindShip)
-        return mShip && Detected() ? static_cast<cScriptObject*>(mShip) : nullptr;
+        return SightedShip();
     if (mKind == KindGate)
         return mGate;
     return mLauncher;
@@ -623,6 +642,9 @@ void EnemyShipRow::OnPress(uint32_t code, int)
     GSTactical* s = Screen();
     if (!s)
         return;
+    // The press is at the row's object, with the order the selection of this moment takes on it,
+    // whatever changed in the battle since the pointer came onto the row.
+    OnMouseEnter();
     if (code == GuiButtonLeft) {
         if (mKind == KindShip) {
             if (mExpanderHovered && (mSquadronCount > 0 || mChildCount > 0)) {
@@ -643,8 +665,8 @@ void EnemyShipRow::OnPress(uint32_t code, int)
                 s->TargetObject(mGate);
         }
     } else if (code == GuiButtonRight) {
-        if (mKind == KindShip && mShip && Detected())
-            s->ApplyCommand(mShip);
+        if (mKind == KindShip && SightedShip())
+            s->ApplyCommand(SightedShip());
         else if (mKind == KindGate && mGate)
             s->ApplyCommand(mGate);
         else if (mKind == KindSquadron && mLauncher)

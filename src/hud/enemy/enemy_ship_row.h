@@ -54,11 +54,15 @@ public:
     float RowHeight() override;
     float UnfoldedHeight() override;
     HudRow* ParentRow() const override { return mParent; }
+    GuiRect ContentRect() const override;
     int HitTest(GuiPoint p) override;
     void OnMouseEnter() override;
-    // What the pointer on the row hovers: the ship while the player's race detects it, the gate, the
-    // squadron's launcher; none for a ship out of sight or a row left empty.
+    // What the pointer on the row hovers (and a right click orders against): the ship while the
+    // player's race detects it, else the marker the race keeps where it saw the ship last; the gate;
+    // the squadron's launcher; none for a row left empty or a ship out of sight without a marker.
     cScriptObject* HoverTarget() const;
+    // The ship row's ship while the player's race detects it, else the race's marker of it, or none.
+    TShip* SightedShip() const;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
     void OnPress(uint32_t code, int modifiers) override;

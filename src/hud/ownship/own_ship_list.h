@@ -59,11 +59,13 @@ public:
     float RowHeight() override;
     float UnfoldedHeight() override;
     HudRow* ParentRow() const override { return mParent; }
+    GuiRect ContentRect() const override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnMouseMove(GuiPoint p, int modifiers) override;
     void OnPress(uint32_t button, int modifiers) override;
     void OnDoubleClick(uint32_t button, int modifiers) override;
+    // p from the row's top-left corner, as the list gives it.
     void GetTooltip(GuiPoint p, String& out) override;
     void GetTooltip2(GuiPoint p, String& out) override;
     int HitTest(GuiPoint p) override;
@@ -87,7 +89,8 @@ public:
     float mCollapseFactor = 1.0f;
     uint8_t mExpanderHovered = 0;
     uint8_t mDimmed = 0;
-    float mContentRight = 0.0f;
+    float mContentRight = 0.0f;  // where the row takes the pointer: its icon, name and bars
+    float mTagsRight = 0.0f;  // the right end of the tag and target tag over the icon
     int mWarningCount = 0;
     GuiRect mWarningRects[RowWarnings];
     GuiQuads* mWarningQuads[RowWarnings] = {};

@@ -306,6 +306,15 @@ void OwnShipRow::GetAnchorPoint(const char*, GuiPoint& out)
     out = {mBodyRect.Right + 4.0f, (mBodyRect.Top + mBodyRect.Bottom) * 0.5f};
 }
 
+GuiRect OwnShipRow::ContentRect() const
+{
+    // The tree's button stands a pixel left of the row.
+    GuiRect r{mRect.Left - 1.0f, mRect.Top, std::max(mContentRight, mTagsRight), mRect.Bottom};
+    for (int i = 0; mIsShip && i < mWarningCount; ++i)
+        r.Right = std::max(r.Right, mWarningRects[i].Right);
+    return r;
+}
+
 int OwnShipRow::HitTest(GuiPoint p)
 {
     // A vacant row takes the pointer over its whole width and does nothing with it: a click aimed at
@@ -329,6 +338,7 @@ void OwnShipRow::OnMouseEnter()
     GSTactical* screen = Screen();
     if (!screen)
         return;
+    screen->HoverFromListRow();
     if (mIsShip)
         screen->HoverShip(mShip);
     else
@@ -396,8 +406,10 @@ void OwnShipRow::OnDoubleClick(uint32_t button, int)
         OnPress(button, 0);
 }
 
-void OwnShipRow::GetTooltip(GuiPoint p, String& out)
+void OwnShipRow::GetTooltip(GuiPoint at, String& out)
 {
+    // The list gives the point from the row's corner; the row's rectangles are the screen's.
+    const GuiPoint p{at.X + mRect.Left, at.Y + mRect.Top};
     out.Clear();
     for (int i = 0; mIsShip && i < mWarningCount; ++i)
         if (RectContains(mWarningRects[i], p)) {
@@ -422,8 +434,9 @@ void OwnShipRow::GetTooltip(GuiPoint p, String& out)
         out.AssignCStr(TextTable.Find((std::string("/") + carried->Key).c_str()));
 }
 
-void OwnShipRow::GetTooltip2(GuiPoint p, String& out)
+void OwnShipRow::GetTooltip2(GuiPoint at, String& out)
 {
+    const GuiPoint p{at.X + mRect.Left, at.Y + mRect.Top};
     out.Clear();
     for (int i = 0; mIsShip && i < mWarningCount; ++i)
         if (RectContains(mWarningRects[i], p))
@@ -534,11 +547,15 @@ void OwnShipRow::Refresh()
             mShieldBar->SetValue(mShield, 0);
             mShieldBar->Refresh();
         }
+        mTagsRight = L + 11.0f + iconSize.X;
         if (font) {
             GuiPoint end;
             mTagQuads->SetText({L + 11.0f + iconSize.X, T + 1.0f}, mTag.c_str(), 0xFFFFFFFF, font, 3, &end);
-            if (!mTargetTag.empty())
-                mTargetQuads->SetText({end.X + 2.0f, T + 1.0f}, mTargetTag.c_str(), 0xFFFE9202, font, 5);
+            mTagsRight = std::max(mTagsRight, end.X);
+            if (!mTargetTag.empty()) {
+                mTargetQuads->SetText({end.X + 2.0f, T + 1.0f}, mTargetTag.c_str(), 0xFFFE9202, font, 5, &end);
+                mTagsRight = std::max(mTagsRight, end.X);
+            }
         }
         // Tree parts.
         if (mCount > 0 || mChildCount > 0 || mParent) {
@@ -575,6 +592,7 @@ void OwnShipRow::Refresh()
             mWarningQuads[i]->Touch();
         }
     } else {
+        mTagsRight = L;
         float x = L + 15.0f;
         const float f = mIcon ? std::max(0.0f, std::floor((iconSize.Y - t) / 2.0f + 0.5f)) : 0.0f;
         const float y = T + 2.0f + f;

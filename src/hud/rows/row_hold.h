@@ -32,6 +32,9 @@ public:
     virtual float UnfoldedHeight() = 0;
     // The row this one hangs below, or none.
     virtual HudRow* ParentRow() const = 0;
+    // What the row draws as last laid out (icons, texts, bars, tree button, warning icons): the
+    // smallest rectangle round it, screen coordinates, as high as the row.
+    virtual GuiRect ContentRect() const = 0;
 
     // The row's object left while its list was held: it shows nothing and takes no pointer.
     bool Vacant() const { return mVacant != 0; }

@@ -516,18 +516,22 @@ void GSTactical::SelectAllSquadrons()
 
 void GSTactical::SelectSquadronsOfSelection()
 {
-    if (HudState.Selection.Empty() || !HudState.Selection.mOwn)
+    if (HudState.Selection.Empty() || !HudState.Selection.mOwn) {
+        SayWhyNothingHappens("taccap_SquadronsNeedShips");
         return;
+    }
     const ShipSelection ships = HudState.Selection;
     const std::vector<TWeapon*> launchers = PlayerLaunchers(Scene(), &ships);
+    if (launchers.empty())
+        SayWhyNothingHappens("taccap_NoSquadronsAboard");
     for (size_t i = 0; i < launchers.size(); ++i)
         SelectSquadron(launchers[i], i > 0);
 }
 
-void GSTactical::SelectGroup(int index)
+bool GSTactical::SelectGroup(int index)
 {
     if (index < 0 || index >= HudGroupSlots || HudState.Groups[index].Empty())
-        return;
+        return false;
     HudState.SelGroupIndex = index;
     HudState.ClearSpecialClickModes();
     HudState.SelMode = SelGroup;
@@ -535,12 +539,13 @@ void GSTactical::SelectGroup(int index)
     HudState.CurrentShip = nullptr;
     HudState.CurrentSquadron = nullptr;
     RefreshPanels();
+    return true;
 }
 
-void GSTactical::StoreGroup(int index)
+bool GSTactical::StoreGroup(int index)
 {
     if (index < 0 || index >= HudGroupSlots || HudState.SelMode == SelSquadrons || HudState.Selection.Count() < 2)
-        return;
+        return false;
     // The slot holds the ships without marking them again: they are selected already.
     ShipSelection& slot = HudState.Groups[index];
     slot.Reset();
@@ -559,6 +564,7 @@ void GSTactical::StoreGroup(int index)
         StoreShipsAsGroup(scene, scene->PlayerRaceIndex, index, ships.data(), ships.size());
     }
     SelectGroup(index);
+    return true;
 }
 
 void GSTactical::SelectGroupShips()
@@ -698,6 +704,12 @@ void GSTactical::ClearHover()
         scene->PickedShip = nullptr;
         scene->PickedGate = nullptr;
     }
+}
+
+void GSTactical::HoverFromListRow()
+{
+    HudState.MouseOnShip = 0;
+    ClearHover();
 }
 
 void GSTactical::RefreshHoverCommand()
@@ -938,7 +950,9 @@ void GSTactical::OnShipRemoved(TShip* ship)
                     delete group;
             }
     }
-    if (selected) {
+    // The order waiting for a target was chosen for the selection: it waits on for the ships still
+    // selected, and goes with the last of them.
+    if (selected && HudState.Selection.Empty()) {
         HudState.CursorCommand = nullptr;
         HudState.PendingCommand = nullptr;
     }
@@ -960,6 +974,10 @@ void GSTactical::OnShipRemoved(TShip* ship)
         mEnemyList->mList->ForgetShip(ship);
     if (mPanelTarget == ship)
         UpdateEnemyPanels();
+    // The order under the pointer is now the one the ships still selected take: the pointer may rest
+    // on a list's row, whose hover nothing else works out again while the row's object stays.
+    if (selected)
+        RefreshHoverCommand();
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
     // With nothing left selected the ship of the own ship list's first row that can be is picked (the
@@ -983,12 +1001,16 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron, TShip* carrier)
     if (mEnemyList)
         mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
     ForgetSquadronInOwnPanels(squadron);
+    const bool selected = HudState.Selection.Contains(squadron);
     HudState.Selection.Remove(squadron);
     if (HudState.Hovered == squadron) {
         HudState.Hovered = nullptr;
         HudState.HoverHeld = 0;
         HudState.CursorCommand = nullptr;
     }
+    // The order under the pointer is the one the squadrons still selected take.
+    if (selected)
+        RefreshHoverCommand();
     if (HudState.CurrentSquadron != squadron)
         return;
     HudState.CurrentSquadron = nullptr;

@@ -94,6 +94,8 @@ public:
     void ResetHud();
 
     // ---- the common screen's hooks ------------------------------------------------------------------
+    // The tooltip of a ship list's row stands beside the row, where it hides none of the list's rows.
+    void PlaceTooltip(GuiWidget* widget, GuiRect& box) override;
     // Tutorial pages keep clear of the panels (190, 150, 190, 260); mission dialogs of (190, 150, 190,
     // 150).
     void TutorialMargins(GuiRect& out) override { out = GuiRect{190, 150, 190, 260}; }
@@ -122,8 +124,11 @@ public:
     void SelectPlayerSquadron(cScriptObject* squadron);
     void SelectAllSquadrons();
     void SelectSquadronsOfSelection();
-    void SelectGroup(int index);
-    void StoreGroup(int index);
+    // The stored group of the slot (0..3) becomes the selection; false when the slot holds none.
+    bool SelectGroup(int index);
+    // Stores the selection of two own ships or more as the group of the slot (0..3) and selects it;
+    // false (nothing stored) for a selection of squadrons or of fewer ships.
+    bool StoreGroup(int index);
     void SelectGroupShips();
     // The ships of the own ship list's ship rows, in the list's order, that can be selected.
     std::vector<TShip*> ListedOwnShips() const;
@@ -142,6 +147,10 @@ public:
     void HoverSquadron(cScriptObject* squadron);
     void HoverGate(TGate* gate);
     void ClearHover();
+    // A row of a ship list takes the pointer: what the pointer hovered before (a ship or a gate in the
+    // battle's view, another row) is let go and the hover box of a ship in the view fades, since no
+    // box opens beside a list; the row then hovers its own object.
+    void HoverFromListRow();
     void RefreshHoverCommand();
     // Gives the command under the cursor (or the pending command) to every selected unit that takes
     // it on the target.
@@ -190,6 +199,9 @@ public:
     // Delete: the target ship, when the player may remove it and his race has detected it, is marked
     // for removal (a network client asks the server with message 3003).
     bool DeleteTarget();
+    // A key (or a button) that does nothing with the selection of the moment says why in the battle's
+    // message line: the status message of the screen, with the text of that id.
+    void SayWhyNothingHappens(const char* textId);
     // A key that no rule of the screen takes becomes the mission script's event of its name (with
     // "Ctrl_" and "Shift_" in front when they are held) while the battle lets events through; false
     // when none is raised.

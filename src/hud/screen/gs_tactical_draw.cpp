@@ -7,9 +7,12 @@
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
 #include "hud/objectives/objectives_panel.h"
+#include "hud/rows/row_hold.h"
+#include "hud/rows/row_tooltip.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/list/gui_list.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
@@ -120,7 +123,12 @@ void GSTactical::Layout()
     LayoutMissionTimer();
     if (NetworkGame())
         LayoutChatLines();
-    // The command cursor: the icon of the order under the pointer, pulsing.
+    // The command cursor: the icon of the order under the pointer, pulsing. Unless it is the order
+    // waiting for a target, that order is worked out again for the selection and the object under the
+    // pointer: a list's row under a resting pointer is not hovered again when its order was given or
+    // when the selected units no longer take the same orders.
+    if (HudState.CursorCommand != HudState.PendingCommand)
+        RefreshHoverCommand();
     TacticalCommand* command = HudState.CursorCommand;
     DTexture* icon = command ? command->OnIcon() : nullptr;
     if (icon) {
@@ -136,6 +144,15 @@ void GSTactical::Layout()
         mCursorCmdQuads->SetVisible(false);
     }
     GSCommon::Layout();
+}
+
+void GSTactical::PlaceTooltip(GuiWidget* widget, GuiRect& box)
+{
+    if (!widget || !widget->IsA(GuiList::TypeId()))
+        return;
+    const auto* list = static_cast<const GuiList*>(widget);
+    if (list->mHovered && list->mHovered->IsA(HudRow::TypeId()))
+        PlaceTooltipBesideRow(*list, *static_cast<const HudRow*>(list->mHovered), float(mWidth), box);
 }
 
 void GSTactical::Draw(int layer)

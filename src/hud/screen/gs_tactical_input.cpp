@@ -12,6 +12,7 @@
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "newgui/windows/tutorial_window.h"
 #include "script/core/script.h"
+#include "script/text/text_table.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
@@ -186,8 +187,10 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
     if (!shift && !ctrl) {
         switch (key) {
         case KeyBackspace:
-            if (HudState.SelMode != SelGroup)
+            if (HudState.SelMode != SelGroup) {
+                SayWhyNothingHappens("taccap_NoGroupSelected");
                 return false;
+            }
             SelectGroupShips();
             return true;
         case KeyEnter:
@@ -229,7 +232,10 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         case '1':
         case '2':
         case '3':
-        case '4': SelectGroup(int(key - '1')); return true;
+        case '4':
+            if (!SelectGroup(int(key - '1')))
+                SayWhyNothingHappens("taccap_GroupSlotEmpty");
+            return true;
         case 'A': SelectAllShips(); return true;
         case 'S': SelectAllSquadrons(); return true;
         case 'O': ToggleObjectives(); return true;
@@ -269,7 +275,8 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         return true;
     }
     if (ctrl && !shift && key >= '1' && key <= '4') {
-        StoreGroup(int(key - '1'));
+        if (!StoreGroup(int(key - '1')))
+            SayWhyNothingHappens("taccap_GroupNeedsTwoShips");
         return true;
     }
     if (ctrl && !shift && (key == 'C' || key == 'E')) {
@@ -291,6 +298,12 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         return true;
     }
     return RaiseKeyEvent(k);
+}
+
+void GSTactical::SayWhyNothingHappens(const char* textId)
+{
+    if (::CurrentScreen == this)
+        ShowStatusMessage(TextTable.Find(textId));
 }
 
 bool GSTactical::RaiseKeyEvent(uint32_t k)

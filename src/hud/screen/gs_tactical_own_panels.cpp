@@ -109,8 +109,12 @@ void GSTactical::UpdateOwnPanels()
 void GSTactical::ToggleManualPanel()
 {
     TShip* ship = SingleSelectedShip();
-    if (!ship || !Permitted(Scene(), ManualPermission) || !mManualPanel)
+    if (!Permitted(Scene(), ManualPermission) || !mManualPanel)
         return;
+    if (!ship) {
+        SayWhyNothingHappens("taccap_ManualNeedsOneShip");
+        return;
+    }
     HudState.ClearSpecialClickModes();
     if (!HudState.CurrentShip)
         return;
@@ -129,8 +133,12 @@ void GSTactical::ToggleManualPanel()
 void GSTactical::ToggleDeviceSections()
 {
     TShip* ship = SingleSelectedShip();
-    if (!ship || !Permitted(Scene(), RepairPermission) || !mRepairPanel)
+    if (!Permitted(Scene(), RepairPermission) || !mRepairPanel)
         return;
+    if (!ship) {
+        SayWhyNothingHappens("taccap_SectionsNeedOneShip");
+        return;
+    }
     HudState.ClearSpecialClickModes();
     if (!HudState.CurrentShip)
         return;

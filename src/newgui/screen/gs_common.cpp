@@ -246,7 +246,7 @@ void GSCommon::LayoutStatusText()
                                      line, font, 128);
 }
 
-void GSCommon::LayoutTooltip(GuiWidget*, const String& text, GuiPoint mouse)
+void GSCommon::LayoutTooltip(GuiWidget* widget, const String& text, GuiPoint mouse)
 {
     const GuiFont* font = FontSmall ? FontSmall : GuiDefaultFont();
     std::string upper = text.Text();
@@ -262,6 +262,7 @@ void GSCommon::LayoutTooltip(GuiWidget*, const String& text, GuiPoint mouse)
         height = font ? float(font->LayoutText(upper.c_str(), 300, '@')) : 0.0f;
     }
     GuiRect box{x, y, x + width + 10, y + height + 10};
+    PlaceTooltip(widget, box);
     const float W = float(mWidth), H = float(mHeight);
     auto shift = [&box](float dx, float dy) {
         box.Left += dx;

@@ -37,6 +37,9 @@ public:
     // the screen; a text with line breaks ("@" or line feeds) or wider than 300 is wrapped at 300.
     void LayoutTooltip(GuiWidget* widget, const String& text, GuiPoint mouse) override;
     void DrawTooltip() override;
+    // A screen may move the tooltip box of the widget under the pointer (its size kept) before it is
+    // kept inside the screen; it stays below the pointer otherwise.
+    virtual void PlaceTooltip(GuiWidget*, GuiRect&) { }
 
     // Activation and deactivation without a transition.
     virtual void Show() { Activate(false); }

@@ -17,13 +17,16 @@
 #include "basic/texture/content_fixture.h"
 #include "hud/commands/cmd_bar.h"
 #include "hud/devices/repair_panel.h"
+#include "hud/enemy/enemy_ship_list.h"
 #include "hud/manual/manual_move_panel.h"
 #include "hud/manual/manual_panel.h"
 #include "hud/ownship/own_ship_button_bar.h"
 #include "hud/ownship/own_ship_list.h"
 #include "hud/ownship/own_ship_panel.h"
+#include "hud/rows/row_hold.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/squadron/squadron_panel.h"
+#include "newgui/input/gui_event.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/render/gui_render.h"
 #include "newgui/text/gui_resources.h"
@@ -31,6 +34,7 @@
 #include "tactical/tactical_fixture.h"
 #include "universe/campaign/npc.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 
 namespace {
 
@@ -176,6 +180,24 @@ protected:
     // reference picture.
     std::string Compare(GuiRect r, const char* name)
     {
+        int w = 0;
+        const std::vector<uint32_t> all = Draw(&w);
+        const int left = std::max(0, int(std::floor(r.Left)) - 2), top = std::max(0, int(std::floor(r.Top)) - 2);
+        const int right = std::min(Width, int(std::ceil(r.Right)) + 2);
+        const int bottom = std::min(Height, int(std::ceil(r.Bottom)) + 2);
+        ulvax::test::ArgbImage part;
+        part.Width = right - left;
+        part.Height = bottom - top;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                part.Pixels.push_back(all[size_t(y) * size_t(w) + size_t(x)]);
+        return ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests" / "hud" / "panels" / "reference" /
+                                                     (std::string(name) + ".png"),
+                                                 part, 24, part.Width * part.Height / 100);
+    }
+    // The frame as the game draws it (laid out, over a gradient): the whole screen's pixels.
+    std::vector<uint32_t> Draw(int* width = nullptr)
+    {
         Screen->mCmdBar->Close(false);
         Screen->Layout();
         GuiQuads back(false, 4, GuiTriFan);
@@ -190,20 +212,7 @@ protected:
         GuiRender::EndRender();
         DrawCurrentScreen();
         EndFrame();
-        const int left = std::max(0, int(std::floor(r.Left)) - 2), top = std::max(0, int(std::floor(r.Top)) - 2);
-        const int right = std::min(Width, int(std::ceil(r.Right)) + 2);
-        const int bottom = std::min(Height, int(std::ceil(r.Bottom)) + 2);
-        int w = 0, h = 0;
-        const std::vector<uint32_t> all = ReadPixels(nullptr, &w, &h);
-        ulvax::test::ArgbImage part;
-        part.Width = right - left;
-        part.Height = bottom - top;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                part.Pixels.push_back(all[size_t(y) * size_t(w) + size_t(x)]);
-        return ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests" / "hud" / "panels" / "reference" /
-                                                     (std::string(name) + ".png"),
-                                                 part, 24, part.Width * part.Height / 100);
+        return ReadPixels(nullptr, width);
     }
     static GuiRect Union(GuiRect a, const GuiRect& b)
     {
@@ -267,6 +276,84 @@ TEST_F(OwnPanelsPicture, TheSquadronPanel)
     TacticalSquadronPanel* squadrons = Screen->mSquadronPanel;
     ASSERT_NE(squadrons->mOpenState, GuiClosed);
     EXPECT_EQ(Compare(squadrons->mAbsRect, "squadron_panel"), "");
+}
+
+// The tooltip of a row under the resting pointer stands beside its row: right of the own list's rows
+// (the pointer on Tallow's icon), left of the enemy list's (the pointer on a raider's name). The frame
+// is drawn just before the tooltip is due and when it shows, the pointer unmoved: what changed between
+// the two lies within the row's height and clear of every other row of the list.
+TEST_F(OwnPanelsPicture, ARowsTooltipStandsBesideItsRow)
+{
+    for (const char* name : {"Ash Fang", "Scorch Maw", "Ash Talon"}) {
+        UShip* u = Battle->NewUShip(3, 2);
+        u->SetName(name);
+        TShip* s = Battle->ModelessShip(u);
+        s->Detected[0] = 1;
+        s->Identified[0] = 1;
+        s->Letters[0] = int8_t(++Numbered);
+    }
+    Screen->SetTooltipMode(1);
+    Screen->ShowCursor();
+    Frames(3);
+    Draw();  // the rows laid out
+    GuiList* own = Screen->mOwnShipList->mListBox;
+    GuiList* enemy = Screen->mEnemyList->mList;
+    auto rowNamed = [](GuiList* list, const char* name) -> HudRow* {
+        for (GuiListItem* item : list->mItems) {
+            String n;
+            item->GetName(n);
+            if (item->mShown && std::string(n.Text()) == name)
+                return static_cast<HudRow*>(item);
+        }
+        return nullptr;
+    };
+    HudRow* tallow = rowNamed(own, "Tallow");
+    HudRow* maw = rowNamed(enemy, "Scorch Maw");
+    ASSERT_TRUE(tallow && maw);
+    const GuiRect icon = static_cast<OwnShipRow*>(tallow)->mBodyRect;
+    struct Case {
+        GuiList* list;
+        HudRow* row;
+        GuiPoint at;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {own, tallow, {(icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2}, "own_row_tooltip"},
+        {enemy, maw, {maw->mRect.Right - 30.0f, (maw->mRect.Top + maw->mRect.Bottom) / 2}, "enemy_row_tooltip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        GuiEvent move;
+        move.InitMouseMove(c.at, 0);
+        Screen->HandleEvent(move);
+        Frames(2);
+        ASSERT_FALSE(Screen->TooltipDue());
+        int w = 0;
+        const std::vector<uint32_t> before = Draw(&w);
+        for (int i = 0; i < 40 && !Screen->TooltipDue(); ++i)
+            Frames(1);
+        ASSERT_TRUE(Screen->TooltipDue()) << "no tooltip on the row";
+        const std::vector<uint32_t> shown = Draw();
+        ASSERT_EQ(before.size(), shown.size());
+        int changed = 0, outside = 0;
+        std::string covered;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (ColourDistance(before[i], shown[i]) <= 8)
+                continue;
+            ++changed;
+            const float x = float(i % size_t(w)) + 0.5f, y = float(i / size_t(w)) + 0.5f;
+            if (y < c.row->mRect.Top || y >= c.row->mRect.Bottom)
+                ++outside;
+            for (GuiListItem* other : c.list->mItems)
+                if (other != c.row && other->mShown && other->Height() > 0 && RectContains(other->mRect, {x, y}) &&
+                    covered.find(std::to_string(other->Index())) == std::string::npos)
+                    covered += " " + std::to_string(other->Index());
+        }
+        EXPECT_GT(changed, 200) << "no tooltip drawn";
+        EXPECT_EQ(outside, 0) << "pixels above or below the row changed";
+        EXPECT_EQ(covered, "") << "the tooltip lies over other rows of the list";
+        EXPECT_EQ(Compare(Union(c.list->mAbsRect, Screen->mTooltipBox), c.picture), "");
+    }
 }
 
 }  // namespace

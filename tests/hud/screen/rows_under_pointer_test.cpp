@@ -6,6 +6,7 @@
 // ship. Frames are run as the game runs them: the screen's update, then the lists laid out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -216,7 +217,9 @@ TEST_P(EnemyRowsUnderPointer, StayWhileTheListsKeysAndShipsChange)
     GuiListItem* at = RowAtPointer(Enemy);
     ASSERT_NE(at, nullptr) << "no row under the pointer";
     EXPECT_EQ(NameOf(at), c.AimedLeaves ? "" : "Cinder");
-    // A right click gives the order on the ship aimed at, none when it is gone.
+    // The order mark at the pointer shows the order a right click gives (none on a row left empty),
+    // and the click gives it to the units selected now, on the ship aimed at.
+    EXPECT_EQ(HudState.CursorCommand, c.AimedLeaves ? nullptr : &close) << "the order under the resting pointer";
     Press(GuiButtonRight, GuiModRight);
     Release(GuiButtonRight);
     Frames(1);
@@ -225,6 +228,7 @@ TEST_P(EnemyRowsUnderPointer, StayWhileTheListsKeysAndShipsChange)
     } else {
         ASSERT_FALSE(close.mGiven.empty());
         EXPECT_EQ(close.mGiven.back().Target, foes[2]);
+        EXPECT_TRUE(HudState.Selection.Contains(close.mGiven.back().Unit));
     }
     ExpectSamePlaces(Enemy, before);
     if (c.Gone) {
@@ -289,6 +293,14 @@ INSTANTIATE_TEST_SUITE_P(Changes, EnemyRowsUnderPointer,
                                            t.Frames(1);
                                            t.Foe("Abyss", 60, 100);
                                        }},
+                             EnemyCase{"a second selected own ship is lost", 3,
+                                       [](RowsUnderPointer& t, std::vector<TShip*>&) {
+                                           TShip* other = t.Mine("Sentinel", 0.2f);
+                                           t.Frames(1);
+                                           t.Screen->PickObject(other, true);
+                                           t.Frames(1);
+                                           t.Scene->DeleteShip(other);
+                                       }},
                              EnemyCase{"a ship above shows its squadron", 3,
                                        [](RowsUnderPointer& t, std::vector<TShip*>& f) { t.AddBay(f[0]); }},
                              EnemyCase{"a left click targets the row, the keys change between clicks", 3,
@@ -351,6 +363,82 @@ TEST_F(RowsUnderPointer, ASquadronRowKeepsItsPlaceBelowItsShipThroughALossOfSigh
     EXPECT_EQ(Placement(Enemy), before);
     Leave();
     ExpectWhole(Enemy);
+}
+
+// Two own ships are selected and an order key's order waits for a target while the pointer rests on
+// an enemy row; one of the two is lost. The waiting order stays with the other ship and shows at the
+// pointer: the right click gives it to that ship on the row's ship, and the next click the default
+// order. The order mark is read after each frame's layout, as the game draws it.
+TEST_F(RowsUnderPointer, AWaitingOrderStaysWithTheShipsLeftWhenASelectedShipIsLost)
+{
+    RecordingCommand close("Close"), runAway("RunAway");
+    TShip* warden = Mine("Warden", 0.0f);
+    TShip* sentinel = Mine("Sentinel", 0.2f);
+    std::vector<TShip*> foes = {Foe("Ash", 5, 5000), Foe("Brand", 4, 4000)};
+    Screen->PickObject(warden, false);
+    Screen->PickObject(sentinel, true);
+    Frames(2);
+    RestOn(Enemy, RowNamed(Enemy, "Brand"));
+    auto frame = [this] {
+        Frames(1);
+        Screen->PrepareFrame();
+    };
+    auto rightClick = [&] {
+        Press(GuiButtonRight, GuiModRight);
+        Release(GuiButtonRight);
+        frame();
+    };
+    frame();
+    EXPECT_EQ(HudState.CursorCommand, &close);
+    HudState.PendingCommand = &runAway;  // what the command bar's order key does
+    frame();
+    EXPECT_EQ(HudState.CursorCommand, &runAway);
+
+    Scene->DeleteShip(sentinel);
+    frame();
+    EXPECT_EQ(Selected(), std::vector<int>{warden->Index});
+    EXPECT_EQ(HudState.PendingCommand, &runAway);
+    EXPECT_EQ(HudState.CursorCommand, &runAway) << "the order mark under the resting pointer";
+    rightClick();
+    ASSERT_EQ(runAway.mGiven.size(), 1u);
+    EXPECT_EQ(runAway.mGiven[0].Unit, warden);
+    EXPECT_EQ(runAway.mGiven[0].Target, foes[1]);
+    EXPECT_EQ(HudState.CursorCommand, &close) << "the order given, the default order is under the pointer";
+    rightClick();
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Unit, warden);
+    EXPECT_EQ(runAway.mGiven.size(), 1u);
+
+    // The last selected ship lost: the waiting order goes with it.
+    HudState.PendingCommand = &runAway;
+    Scene->DeleteShip(warden);
+    frame();
+    EXPECT_EQ(HudState.PendingCommand, nullptr);
+}
+
+// The pointer goes from a ship in the battle's view straight onto a row of either list: the hover
+// box of the ship in the view fades out, and no box stays beside the list for a ship the pointer has
+// left.
+TEST_F(RowsUnderPointer, TheViewsHoverBoxGoesWhenThePointerComesOntoAList)
+{
+    TShip* warden = Mine("Warden", 0.0f);
+    Mine("Bastion", 0.1f);
+    Foe("Ash", 5, 5000);
+    warden->CanBePicked = 1;
+    warden->OnScreenIn[0] = 1;
+    const float rect[4] = {400, 300, 440, 340};
+    std::copy(rect, rect + 4, warden->ScreenRect[0]);
+    Frames(2);
+    for (GuiList* list : {Own, Enemy}) {
+        SCOPED_TRACE(list == Own ? "own list" : "enemy list");
+        Move(420, 320);
+        Frames(1);
+        ASSERT_NE(Screen->mHoverText.find("WARDEN"), std::string::npos) << "no hover box over the ship in the view";
+        RestOn(list, RowNamed(list, list == Own ? "Bastion" : "Ash"));
+        Frames(8);
+        EXPECT_EQ(Screen->mHoverText, "") << "the hover box stays beside the list";
+        EXPECT_EQ(HudState.HoverBoxShip, nullptr);
+    }
 }
 
 // ---- the own ship list ----------------------------------------------------------------------------

@@ -1,10 +1,14 @@
 // The player's hand on the battle through the tactical screen: picking and rectangle selection,
 // stored groups, the right-button order, pause and placement, and ships that leave the battle.
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "basic/core/settings.h"
 #include "hud/hud_fixture.h"
 #include "script/core/script.h"
+#include "script/text/text_table.h"
 #include "tactical/fake_session.h"
 
 namespace {
@@ -211,6 +215,53 @@ TEST_F(TacticalInput, StoredGroups)
     Screen->OnShipRemoved(A);
     EXPECT_EQ(HudState.Groups[1].Count(), 1);
     EXPECT_EQ(Selected(), std::vector<int>{2});
+}
+
+// A key that the selection of the moment leaves without effect says why in the status line; a key
+// that acts says nothing. (Without the data's texts the line shows the text's id.)
+TEST_F(TacticalInput, KeysThatDoNothingWithTheSelectionSayWhy)
+{
+    Scene->GUIEnable[4] = Scene->GUIEnable[5] = 1;  // the manual panel and the device sections
+    struct Case {
+        const char* what;
+        std::vector<float> picks;  // the own ships clicked (x of A, B or C), the first alone
+        uint32_t key;
+        int mods;
+        const char* said;  // the text's id, or none
+    };
+    const Case cases[] = {
+        {"Ctrl+1 with one ship", {120}, '1', GuiModCtrl, "taccap_GroupNeedsTwoShips"},
+        {"Ctrl+4 with nothing selected", {}, '4', GuiModCtrl, "taccap_GroupNeedsTwoShips"},
+        {"Ctrl+2 with two ships stores the group", {120, 220}, '2', GuiModCtrl, nullptr},
+        {"3 with no group stored", {120}, '3', 0, "taccap_GroupSlotEmpty"},
+        {"Backspace outside a group", {120, 220}, 8, 0, "taccap_NoGroupSelected"},
+        {"M with two ships", {120, 220}, 'M', 0, "taccap_ManualNeedsOneShip"},
+        {"M with one ship opens the panel", {120}, 'M', 0, nullptr},
+        {"R with nothing selected", {}, 'R', 0, "taccap_SectionsNeedOneShip"},
+        {"Ctrl+S with nothing selected", {}, 'S', GuiModCtrl, "taccap_SquadronsNeedShips"},
+        {"Ctrl+S with ships that carry none", {120, 220}, 'S', GuiModCtrl, "taccap_NoSquadronsAboard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HudState.Selection.Clear();
+        HudState.SelMode = SelShips;
+        Screen->RefreshPanels();
+        for (size_t i = 0; i < c.picks.size(); ++i)
+            Click(c.picks[i], 120, i > 0 ? GuiModCtrl : 0);
+        Screen->mStatusText.Clear();
+        Press(c.key, c.mods);
+        std::string said = c.said ? TextTable.Find(c.said) : "";
+        for (char& ch : said)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(std::string(Screen->mStatusText.Text()), said);
+        // The line goes with the next press.
+        Press(GuiButtonLeft);
+        Release(GuiButtonLeft);
+        EXPECT_TRUE(Screen->mStatusText.Empty());
+    }
+    EXPECT_EQ(HudState.Groups[1].Count(), 2) << "the group of two was stored";
+    EXPECT_TRUE(HudState.Groups[0].Empty());
+    EXPECT_TRUE(HudState.Groups[3].Empty());
 }
 
 TEST_F(TacticalInput, KeysSelectByNumberAndAll)

@@ -3,9 +3,10 @@
 // frame, so that a pointer's move, a key's press and its release, or Ctrl's press and release around
 // a click, fall into the same frame. Each key of the README's battle table (the order keys, the group
 // keys, the panels' toggles) acts whether the pointer rests on the enemy list, the own list, the own
-// ship panel or the battle's view; a Ctrl+click on an own row adds the row's ship, also when the
-// pointer came onto the row in the same frame, and when the system reports the press as the second
-// press of a double click because the one before it, on another row, came in the same frame.
+// ship panel or the battle's view, and a group key that cannot act says why in the battle's message
+// line; a Ctrl+click on an own row adds the row's ship, also when the pointer came onto the row in the
+// same frame, and when the system reports the press as the second press of a double click because
+// the one before it, on another row, came in the same frame.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -170,9 +171,19 @@ TEST_P(BattleKeysWherever, EveryKeyOfTheBattleActs)
             add = true;
         }
     };
-    select({first, second});
+    select({third});
     const GuiPoint at = PointerPlace(place);
     MoveTo(at);
+    Frames(2);
+
+    // A group needs two ships: Ctrl+2 with one stores nothing, and the battle's message line says why
+    // in the data set's words.
+    Tap(key::Digit(2), key::Control);
+    Frame();
+    EXPECT_TRUE(HudState.Groups[1].Empty()) << "a group of one ship was stored";
+    const std::string said = TacticalScreen->mStatusText.Text();
+    EXPECT_NE(said.find("TWO SHIPS"), std::string::npos) << "the message line says: " << said;
+    select({first, second});
     Frames(2);
 
     // Group keys: Ctrl+1 stores the selection as group 1, 1 recalls it, Backspace selects its ships.

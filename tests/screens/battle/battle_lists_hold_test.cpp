@@ -9,14 +9,18 @@
 // it was last seen stands in it meanwhile) and is its ship's again once the ship is seen again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "battle_game_fixture.h"
 #include "game/game.h"
+#include "hud/commands/tactical_command.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_row.h"
 #include "hud/screen/gs_tactical.h"
@@ -77,6 +81,29 @@ protected:
                     ++ships;
         }
         ASSERT_GE(ships, 4) << "the enemy list shows fewer than four ships";
+    }
+    // A right click at the point, the frame after it run: the lines the log gained.
+    std::string RightClickAt(GuiPoint p, bool drawn = true)
+    {
+        const size_t before = Log().size();
+        game->OnWindowMessage(msg::RButtonDown, msg::MouseRight, MakePointParam(int(p.X), int(p.Y)));
+        game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(int(p.X), int(p.Y)));
+        if (drawn)
+            Frame();
+        else
+            QuickFrame();
+        return Log().substr(before);
+    }
+    // The first ship row with room inside the list's view whose ship is wanted.
+    static EnemyShipRow* FirstShipRowInView(const std::function<bool(const TShip*)>& wanted)
+    {
+        for (GuiListItem* item : List()->mItems) {
+            auto* r = static_cast<EnemyShipRow*>(item);
+            if (r->mShown && r->Height() > 0 && r->mKind == EnemyShipRow::KindShip && r->mShip && wanted(r->mShip) &&
+                r->mRect.Bottom <= List()->mAbsRect.Bottom)
+                return r;
+        }
+        return nullptr;
     }
     // The point near the right end of the row's name, where a player rests the pointer.
     static GuiPoint PointOn(const GuiListItem* row)
@@ -160,11 +187,7 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
     }
     EXPECT_EQ(moved, 0) << "rows moved under the resting pointer";
     EXPECT_EQ(elsewhere, 0) << "frames in which another row stood under the pointer";
-    const size_t before = Log().size();
-    game->OnWindowMessage(msg::RButtonDown, msg::MouseRight, MakePointParam(int(pointer.X), int(pointer.Y)));
-    game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
-    Frame();
-    const std::string orders = Log().substr(before);
+    const std::string orders = RightClickAt(pointer);
     if (gone || !InScene(ship)) {
         EXPECT_EQ(orders.find("Order \""), std::string::npos) << "an order reached a row that is gone: " << orders;
     } else {
@@ -184,6 +207,83 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
     ExpectOneRowPerShip("once the pointer left");
 }
 
+// Two own ships are selected and the pointer rests on the row of an enemy that the side keeps in
+// sight; one of the two is destroyed. The right click at the unmoved pointer gives the order to the
+// ship left, on the row's ship. When that one is destroyed too, the first ship of the own list is
+// selected in their place and the right click orders it. So does every right click after that while
+// the pointer rests, whatever the fight takes, hides or shows meanwhile, as long as a selected ship
+// can take the order.
+TEST_F(BattleListsHold, ARightClickAtTheRestingPointerOrdersTheShipsLeftAfterASelectedShipIsLost)
+{
+    StartFight(20261216);
+    const int race = Scene()->PlayerRaceIndex;
+    // The two ships of the weakest sensors are selected; the side's stronger sensors keep the enemy
+    // in sight when they go.
+    std::vector<TShip*> own;
+    for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        if (s->RaceIndex() == race && s->CanBeSelected && s->CountsAsUnit && s->CanDetect)
+            own.push_back(s);
+    ASSERT_GE(own.size(), 3u) << "the side has fewer than three ships";
+    std::stable_sort(own.begin(), own.end(),
+                     [](const TShip* a, const TShip* b) { return a->DetectorFactor < b->DetectorFactor; });
+    TShip* lost = own[0];
+    TShip* kept = own[1];
+    TacticalScreen->PickObject(lost, false);
+    TacticalScreen->PickObject(kept, true);
+    Frame();
+    EnemyShipRow* aimed = FirstShipRowInView([race](const TShip* s) { return s->IsDetectedBy(race); });
+    ASSERT_NE(aimed, nullptr) << "no enemy row in the list's view";
+    TShip* ship = aimed->mShip;
+    const std::string name = ship->Name();
+    const GuiPoint pointer = PointOn(aimed);
+    game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
+    Frame();
+    std::string orders = RightClickAt(pointer);
+    EXPECT_NE(orders.find("given to 2 unit(s) on \"" + name + "\""), std::string::npos) << orders;
+
+    lost->StartExplosion(-1.0f);
+    for (int frame = 0; frame < 50 && HudState.Selection.Contains(lost); ++frame)
+        QuickFrame();
+    ASSERT_FALSE(HudState.Selection.Contains(lost)) << "the destroyed ship is still selected";
+    ASSERT_TRUE(InScene(ship) && ship->IsDetectedBy(race)) << name << " is out of sight: the case is not played";
+    EXPECT_NE(HudState.CursorCommand, nullptr) << "no order mark under the resting pointer";
+    orders = RightClickAt(pointer);
+    EXPECT_NE(orders.find("given to 1 unit(s) on \"" + name + "\""), std::string::npos)
+        << "the right click's order after the loss: " << orders;
+
+    // The other selected ship is lost too: the selection empties, the first ship of the own list is
+    // selected in its place, and the right click at the resting pointer orders that ship.
+    kept->StartExplosion(-1.0f);
+    for (int frame = 0; frame < 50 && HudState.Selection.Contains(kept); ++frame)
+        QuickFrame();
+    ASSERT_EQ(HudState.Selection.Count(), 1) << "no ship was selected in the place of the lost ones";
+    TacticalCommand* close = FindTacticalCommand("Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(InScene(ship) && ship->IsDetectedBy(race)) << name << " is out of sight: the case is not played";
+    orders = RightClickAt(pointer);
+    EXPECT_NE(orders.find("given to 1 unit(s) on \"" + name + "\""), std::string::npos)
+        << "the right click's order once the selection emptied: " << orders;
+
+    // The fight goes on under the resting pointer, a right click every second and a half.
+    int clicks = 0, lostClicks = 0;
+    for (int frame = 0; frame < 150 && Scene() && InScene(ship); ++frame) {
+        if (frame % 15 != 14) {
+            QuickFrame();
+            continue;
+        }
+        auto* under = static_cast<EnemyShipRow*>(
+            List()->ItemAt({pointer.X - List()->mAbsRect.Left, pointer.Y - List()->mAbsRect.Top}));
+        cScriptObject* target = under ? under->HoverTarget() : nullptr;
+        const bool takes = target && HudState.Selection.AnyAccepts(close, target);
+        orders = RightClickAt(pointer);
+        ++clicks;
+        if (takes && orders.find("Order \"") == std::string::npos)
+            ++lostClicks;
+    }
+    EXPECT_GT(clicks, 0);
+    EXPECT_EQ(lostClicks, 0) << "right clicks that a selected ship could take gave no order";
+}
+
 // The own ship with the strongest sensors goes down while the others still have the enemies in
 // range: the side loses sight of every enemy for a scanning period or more (the detection pass loses
 // a ship whose detection strength falls sharply). The pointer rests on an enemy row meanwhile.
@@ -195,15 +295,7 @@ TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfTh
     const int race = Scene()->PlayerRaceIndex;
     // The first enemy ship in the list's view that the side's sensors reach (a gate's ring is never
     // lost from sight).
-    EnemyShipRow* aimed = nullptr;
-    for (GuiListItem* item : List()->mItems) {
-        auto* r = static_cast<EnemyShipRow*>(item);
-        if (r->mShown && r->Height() > 0 && r->mKind == EnemyShipRow::KindShip && r->mShip &&
-            r->mShip->Undetected[race] > 0.0f && r->mRect.Bottom <= List()->mAbsRect.Bottom) {
-            aimed = r;
-            break;
-        }
-    }
+    EnemyShipRow* aimed = FirstShipRowInView([race](const TShip* s) { return s->Undetected[race] > 0.0f; });
     ASSERT_NE(aimed, nullptr) << "no enemy in the list's view is in the side's sensor range";
     TShip* ship = aimed->mShip;
     const std::string name = ship->Name();
@@ -235,8 +327,10 @@ TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfTh
     ASSERT_TRUE(sensor && others >= 2) << "no other own ship is left to see the enemies";
     sensor->StartExplosion(-1.0f);
 
-    // The battle runs until the aimed ship has been out of sight and is seen again.
-    bool lost = false, seenAgain = false;
+    // The battle runs until the aimed ship has been out of sight and is seen again. A right click
+    // while it is out of sight orders against what the row under the pointer stands for: the marker
+    // of the place where the side saw the ship last.
+    bool lost = false, seenAgain = false, clickedOutOfSight = false;
     int moved = 0, elsewhere = 0;
     for (int frame = 0; frame < 600 && !seenAgain; ++frame) {
         if (frame % 10 == 0)
@@ -247,6 +341,14 @@ TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfTh
         ASSERT_TRUE(InScene(ship)) << name << " left the battle before the test ended";
         lost = lost || !ship->IsDetectedBy(race);
         seenAgain = lost && ship->IsDetectedBy(race);
+        cScriptObject* marker = ship->Ghosts[race];
+        if (lost && !seenAgain && !clickedOutOfSight && marker && aimed->HoverTarget() == marker) {
+            clickedOutOfSight = true;
+            const std::string markerName = marker->DisplayName();
+            const std::string orders = RightClickAt(pointer, false);
+            EXPECT_NE(orders.find("on \"" + markerName + "\""), std::string::npos)
+                << "the right click's order while " << name << " was out of sight: " << orders;
+        }
         for (const auto& [item, rect] : rects)
             if (item->mShown && (item->mRect.Top != rect.Top || item->mRect.Bottom != rect.Bottom))
                 ++moved;
@@ -257,16 +359,13 @@ TEST_P(BattleListsOutOfSight, EnemyRowsKeepTheirPlacesWhileTheSideLosesSightOfTh
     }
     ASSERT_TRUE(lost) << "the side never lost sight of " << name;
     ASSERT_TRUE(seenAgain) << name << " was never seen again";
+    EXPECT_TRUE(clickedOutOfSight) << "the row under the pointer never stood for the marker of " << name;
     EXPECT_EQ(moved, 0) << "rows moved under the resting pointer";
     EXPECT_EQ(elsewhere, 0) << "frames in which another row (or another ship) stood under the pointer";
     EXPECT_EQ(aimed->mShip, ship) << "the row aimed at is not its ship's again";
 
     // The right click at the pointer gives the selection's order on the ship seen again.
-    const size_t before = Log().size();
-    game->OnWindowMessage(msg::RButtonDown, msg::MouseRight, MakePointParam(int(pointer.X), int(pointer.Y)));
-    game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(int(pointer.X), int(pointer.Y)));
-    Frame();
-    const std::string orders = Log().substr(before);
+    const std::string orders = RightClickAt(pointer);
     EXPECT_NE(orders.find("on \"" + name + "\""), std::string::npos) << "the right click's order: " << orders;
 }
 
