@@ -102,6 +102,15 @@ size_t MasterServer::HostCount()
     return ListedById.size();
 }
 
+std::optional<std::vector<uint8_t>> MasterServer::ListedRow(platform::net::PlayerId player)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    const Connection* c = Find(player);
+    if (!c || !c->Listed)
+        return std::nullopt;
+    return c->Row;
+}
+
 MasterServer::Connection* MasterServer::Find(platform::net::PlayerId player, uint32_t* context)
 {
     const auto c = ContextOf.find(player);
@@ -463,7 +472,7 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
         return;
     const uint16_t type = uint16_t(m[0] | m[1] << 8);
     // What a registration is signed over (asked of the transport before the lock: it takes its own).
-    const auto challenge = type == 1000 ? Net.PlayerChallenge(from) : std::nullopt;
+    const auto challenge = type == 1000 ? ChallengeOf(from) : std::nullopt;
     if (type == 1010 && size == 33) {
         {
             std::lock_guard<std::mutex> hold(Lock);

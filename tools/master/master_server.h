@@ -104,6 +104,13 @@ public:
     std::chrono::seconds HostRefresh{180};
     // The time budgets and idleness are measured on (tests set their own before Start).
     std::function<Clock::time_point()> Now = [] { return Clock::now(); };
+    // The session challenge of a connection, which its registration must be signed over: what the
+    // transport answered the connection's challenge with, none for a connection it does not hold
+    // (the fuzz harness, whose master is not hosting, gives its connections their own).
+    std::function<std::optional<platform::net::SessionChallenge>(platform::net::PlayerId)> ChallengeOf =
+        [this](platform::net::PlayerId player) { return Net.PlayerChallenge(player); };
+    // The row a connection lists now (its wire form as listed), none while it lists nothing.
+    std::optional<std::vector<uint8_t>> ListedRow(platform::net::PlayerId player);
 
 private:
     using Instance = std::array<uint8_t, 16>;
