@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "basic/core/app_host.h"
 #include "basic/files/input_whole.h"
 
 PackFile* PackChain = nullptr;
@@ -336,6 +337,9 @@ InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool onDisk, 
 
 PackFind* PackFile::FindFirst(const char* folder, const char* extension, const FindOptions& options)
 {
+    // A long listing (a walk down many folders lists one after another) looks for the player's wish
+    // to end the start at each folder.
+    HostLookForEnd();
     const bool diskOnly = options.DiskOnly;
     if (Mod) {
         if (PackFind* find = Mod->FindFirst(folder, extension, {.DiskOnly = diskOnly, .Visits = options.Visits})) {
