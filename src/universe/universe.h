@@ -27,6 +27,7 @@
 #include "universe/entities/mission.h"
 
 class FolderWalk;
+struct FolderEntry;
 class InFile;
 class OutFile;
 class UStory;
@@ -97,10 +98,11 @@ public:
     // Opens the file through the pack chain and reads its definitions; a missing file is a fatal
     // error naming it.
     bool LoadDefinitionFile(const char* path);
-    // Every ".mission" file of the folder, then every subfolder, depth first, in the order of their
-    // names (loose and packed files alike, each name once: a loose copy of a mission file takes the
-    // place, and so the slot, of the packed one). The walk lists each folder once, across the calls
-    // that share it.
+    // Every ".mission" file of the folder, then every subfolder, depth first, in the order of the pack
+    // chain's listing (each name once: a loose copy of a mission file takes the place, and so the slot,
+    // of the packed one; the packed ones come before the names found loose only, so that a new loose
+    // mission takes no slot of the data set's). The walk lists each folder once, across the calls that
+    // share it.
     bool LoadMissionFolder(const char* folder, FolderWalk& walk);
     // The crew list, the star systems and the gate networks (see object_files.cpp); false when a file
     // is missing or names no class.
@@ -232,6 +234,8 @@ private:
     void ReadCategories(InFile& file) { Cats.Read(file); }
     void ReadMainMenu(InFile& file);
     void ReadMissionHeader(InFile& file);
+    // The mission files of a folder's listing, then its sub-folders' (LoadMissionFolder).
+    void LoadMissionEntries(const std::vector<FolderEntry>& entries, FolderWalk& walk);
     void ReadSavedGame(InFile& file);
     void FinishSavedGame();
     GameStateSection* LoadingGameState = nullptr;
