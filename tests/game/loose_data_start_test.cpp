@@ -6,13 +6,17 @@
 // the base's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/files/files_fixture.h"
 #include "game/game.h"
 #include "gui/gc_desktop.h"
 #include "platform/system/settings_store.h"
@@ -170,4 +174,66 @@ TEST(LooseDataStart, AModificationsFilesJoinTheBases)
     for (const UMission* mission : TheUniverse->Missions)
         own += mission && mission->Name == "honest_drill";
     EXPECT_EQ(own, 1);
+}
+
+// Empty loose copies of the files whose readers take an empty file (the texts, dialogs, story, tactics,
+// commands, subroutines, network games and missions) start, with the rest of the data set read. A
+// broken copy of any file (cut in the middle, or bytes that are no text) stops the start with an input
+// error that names the copy and a line of it; nothing reads the packed file in its place, and nothing
+// crashes.
+TEST(LooseDataStart, EmptyCopiesStartAndBrokenCopiesAreInputErrorsNamingThem)
+{
+    const fs::path data = ulvax::test::SourceDir() / "data";
+    const std::vector<std::string> files = OneFileOfEveryFolder();
+    {
+        const fs::path root = ProgramFolder("loose_data_empty", "");
+        for (const std::string& file : files)
+            if (file.rfind("universe/texts/", 0) == 0 || file.rfind("universe/story/", 0) == 0 ||
+                file.rfind("universe/tactics/", 0) == 0 || file.rfind("universe/strategy/", 0) == 0 ||
+                file.rfind("universe/multiplayer/", 0) == 0 || file.rfind("universe/missions/", 0) == 0)
+                WriteFile(root / file, "");
+        Started game;
+        ASSERT_TRUE(game.Start(root));
+        EXPECT_STREQ(TextTable.FindOrNull("menu_battle"), "Battle of Ember Reach");
+        ASSERT_NE(TheDesktop, nullptr);
+        EXPECT_NE(TheDesktop->FindContainer("location_icon"), nullptr);
+    }
+    // Each kind of break on a few readers of their own kinds: a text, a story rule, a command, a
+    // container, a particle, a page; the first half of the file, and bytes that are no text at all.
+    const std::string noText("\x01\xfe\x80\x7f{}\"\xc3\x28\x00\xff;;\x9d", 14);
+    for (const std::string& file : files) {
+        if (file.rfind("universe/texts/texts/", 0) != 0 && file.rfind("universe/story/rules/", 0) != 0 &&
+            file.rfind("universe/tactics/commands/", 0) != 0 && file.rfind("gui/containers/", 0) != 0 &&
+            file.rfind("universe/engine/particles/", 0) != 0 && file != "gui/" + fs::path(file).filename().string())
+            continue;
+        const std::string whole = ReadText(data / file);
+        for (const auto& [what, text] :
+             {std::pair<const char*, std::string>{"cut in half", whole.substr(0, whole.size() / 2)},
+              std::pair<const char*, std::string>{"no text", noText}}) {
+            SCOPED_TRACE(file + ", " + what);
+            const fs::path root = ProgramFolder("loose_data_broken", "");
+            fs::remove_all(root / "universe");
+            fs::remove_all(root / "gui");
+            WriteFile(root / file, text);
+            std::string gamePath = file;
+            for (char& c : gamePath)
+                if (c == '/')
+                    c = '\\';
+            std::string report;
+            {
+                files_test::CatchInputErrors catcher;
+                Started game;
+                try {
+                    game.Start(root);
+                } catch (const files_test::InputErrorThrown& e) {
+                    report = e.what();
+                }
+            }
+            const std::string head = "File: " + gamePath + "\nLine: ";
+            ASSERT_EQ(report.rfind(head, 0), 0u) << report;
+            const int line = std::atoi(report.c_str() + head.size());
+            EXPECT_GE(line, 1) << report;
+            EXPECT_LE(line, 1 + int(std::count(text.begin(), text.end(), '\n'))) << report;
+        }
+    }
 }
