@@ -310,27 +310,25 @@ void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
     // the game starts), and so are the folders listed.
     InputWhole files("the containers read at start");
     FolderWalk walk;
-    LoadContainerFolder(folder, subFolder, whole, walk);
+    LoadContainerFolder(folder, subFolder, walk.List(std::string(folder) + subFolder), whole, walk);
 }
 
-void GcDesktop::LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole,
+void GcDesktop::LoadContainerFolder(const char* folder, const std::string& subFolder,
+                                    const std::vector<FolderEntry>& entries, GcReadBudget::Whole& whole,
                                     FolderWalk& walk)
 {
-    const std::string here = std::string(folder) + subFolder;
-    const std::string sub = subFolder;
-    if (std::count(sub.begin(), sub.end(), '\\') > MaxContainerFolderDepth)
-        return;
     // The entries are taken first, so that reading a container (which may open further files) does
-    // not run inside the enumeration.
-    for (const WalkEntry& entry : walk.List(here)) {
+    // not run inside the enumeration. A sub-folder is listed from where this listing found it.
+    for (const WalkEntry& entry : entries) {
         if (entry.IsFolder) {
-            LoadContainerFolder(folder, (sub + entry.Name + "\\").c_str(), whole, walk);
+            const std::string sub = subFolder + entry.Name + "\\";
+            if (std::count(sub.begin(), sub.end(), '\\') <= MaxContainerFolderDepth)
+                LoadContainerFolder(folder, sub, walk.List(entry), whole, walk);
         } else if (EndsWithCont(entry.Name)) {
             // The container's name: the sub-folder and the entry up to its first dot.
-            std::string name(subFolder);
+            std::string name = subFolder;
             name.append(entry.Name, 0, entry.Name.find('.'));
-            const std::string path = here + entry.Name;
-            AddContainer(GcContainer::LoadPredefined(this, name.c_str(), path.c_str(), &whole));
+            AddContainer(GcContainer::LoadPredefined(this, name.c_str(), entry.Path.c_str(), &whole));
             HostDrawScreen();
         }
     }

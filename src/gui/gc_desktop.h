@@ -21,6 +21,7 @@
 
 class DDynVertexBuffer;
 class FolderWalk;
+struct FolderEntry;
 class WaveIO;
 class DSpace;
 class DTexture;
@@ -130,7 +131,10 @@ private:
     std::unordered_map<std::string, GcContainer*> ContainersByName;
     GcComponent* Capture = nullptr;
 
-    void LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole, FolderWalk& walk);
+    // The containers of a folder's listing (subFolder below folder), then its sub-folders', at most
+    // MaxContainerFolderDepth folders deep.
+    void LoadContainerFolder(const char* folder, const std::string& subFolder, const std::vector<FolderEntry>& entries,
+                             GcReadBudget::Whole& whole, FolderWalk& walk);
 };
 
 // The desktop the game object made (none before its start-up made it, and on a dedicated server).

@@ -27,11 +27,14 @@
 #include "universe/entities/mission.h"
 
 class FolderWalk;
+struct FolderEntry;
 class InFile;
 class OutFile;
 class UStory;
 
 inline constexpr int MissionSlotCount = 300;  // slots 1..299
+// The deepest a mission file may lie below its folder: as deep as the data pack's folders go.
+inline constexpr int MaxMissionFolderDepth = 64;
 // The scene number of a network battle: its mission is the universe's multiplayer mission, loaded from
 // the launched game's file rather than from a slot.
 inline constexpr int NetSceneNumber = 300;
@@ -97,10 +100,12 @@ public:
     // Opens the file through the pack chain and reads its definitions; a missing file is a fatal
     // error naming it.
     bool LoadDefinitionFile(const char* path);
-    // Every ".mission" file of the folder, then every subfolder, depth first, in the order of their
-    // names (loose and packed files alike, each name once: a loose copy of a mission file takes the
-    // place, and so the slot, of the packed one). The walk lists each folder once, across the calls
-    // that share it.
+    // Every ".mission" file of the folder, then every subfolder, depth first, in the order of the pack
+    // chain's listing (each name once: a loose copy of a mission file takes the place, and so the slot,
+    // of the packed one; the packed ones come before the names found loose only, so that a new loose
+    // mission takes no slot of the data set's). The walk lists each folder once, across the calls that
+    // share it. A sub-folder more than MaxMissionFolderDepth folders below the folder is an input error
+    // naming it.
     bool LoadMissionFolder(const char* folder, FolderWalk& walk);
     // The crew list, the star systems and the gate networks (see object_files.cpp); false when a file
     // is missing or names no class.
@@ -232,6 +237,9 @@ private:
     void ReadCategories(InFile& file) { Cats.Read(file); }
     void ReadMainMenu(InFile& file);
     void ReadMissionHeader(InFile& file);
+    // The mission files of a folder's listing, depth folders below the walk's top, then its
+    // sub-folders' (LoadMissionFolder).
+    void LoadMissionEntries(const std::vector<FolderEntry>& entries, FolderWalk& walk, int depth);
     void ReadSavedGame(InFile& file);
     void FinishSavedGame();
     GameStateSection* LoadingGameState = nullptr;

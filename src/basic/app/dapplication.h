@@ -91,8 +91,10 @@ public:
     void DrawScreen() override;
     // During the start (while Init's StartStopGuard stands): ends the program when its window was closed (or a quit came from
     // outside) since the last look, at most ten looks a second. The game's loading redraw calls it,
-    // so a long start ends within moments of the close.
+    // and so does every folder the start lists (LookForEnd), so a long start ends within moments of
+    // the close.
     void EndStartIfClosed();
+    void LookForEnd() override { EndStartIfClosed(); }
     bool IsDedicated() const override { return Dedicated; }
     // The glow target while the glow pass is on: it exists and no other pass renders into a target.
     RenderPassTarget* GlowPass() override;

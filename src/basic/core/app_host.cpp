@@ -17,3 +17,9 @@ void HostShowLoading(bool full)
     if (TheAppHost)
         TheAppHost->ShowLoading(full);
 }
+
+void HostLookForEnd()
+{
+    if (TheAppHost)
+        TheAppHost->LookForEnd();
+}

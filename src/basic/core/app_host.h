@@ -17,6 +17,10 @@ public:
     // Draws the loading screen at once (one frame presented); the scenes call it when they start
     // building. A host without a loading screen does nothing.
     virtual void ShowLoading(bool /*full*/) { }
+    // Ends the program at once when the player asked it to end during the start (closed its window)
+    // since the last look: long readings call it at each step, such as every folder they list, so a
+    // start ends as promptly on a close as on a signal. A host that does not start does nothing.
+    virtual void LookForEnd() { }
 
 protected:
     ~AppHost() = default;
@@ -25,8 +29,10 @@ protected:
 // The running program's host, or none.
 extern AppHost* TheAppHost;
 
-// The host's answers, or what a run without a host gets: no redraw, not dedicated, no glow pass.
+// The host's answers, or what a run without a host gets: no redraw, not dedicated, no glow pass, no
+// end.
 void HostDrawScreen();
 bool HostIsDedicated();
 RenderPassTarget* HostGlowPass();
 void HostShowLoading(bool full = true);
+void HostLookForEnd();

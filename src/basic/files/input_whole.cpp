@@ -7,10 +7,29 @@
 
 #include "basic/core/failure.h"
 #include "basic/files/pack_file.h"
+#include "platform/system/path_resolver.h"
 
 namespace {
 
 thread_local InputWhole* CurrentWhole = nullptr;
+
+// The name below base (a folder path, with or without its last "/") of a disk path that lies below it,
+// written as the game writes folders ("textures\\", "mods\\x\\gui\\"), or "".
+std::string NameBelow(const std::string& path, std::string base)
+{
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base.empty() || path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
+        path[base.size()] != '/')
+        return {};
+    std::string name = path.substr(base.size() + 1);
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    while (!name.empty() && name.back() == '\\')
+        name.pop_back();
+    return name.empty() ? name : name + "\\";
+}
 
 }  // namespace
 
@@ -66,13 +85,16 @@ InputWhole::InputWhole(const char* what) : What(what)
     if (!CurrentWhole) {
         CurrentWhole = this;
         Counting = true;
+        OuterMeter = platform::SetFolderMeter(this);
     }
 }
 
 InputWhole::~InputWhole()
 {
-    if (Counting)
+    if (Counting) {
         CurrentWhole = nullptr;
+        platform::SetFolderMeter(OuterMeter);
+    }
 }
 
 InputWhole* InputWhole::Current() { return CurrentWhole; }
@@ -102,6 +124,40 @@ void InputWhole::ChargeFolder(const std::string& folder, bool onDisk, int64_t na
     if (!FolderNames.Add(names, names, place))
         FolderNames.Refuse(place, "More than %lld names in the folders listed in %s",
                            static_cast<long long>(FolderNames.Limit), What);
+}
+
+void InputWhole::ChargePackFolder(const std::string& folder, const PackDirNode* node, int64_t names)
+{
+    if (ChargedPacked.insert(node).second)
+        ChargeFolder(folder, false, names);
+}
+
+std::string InputWhole::ReportName(const std::string& path)
+{
+    // Look-ups name folders below the program's folder as the chain names it, listings by their real
+    // places.
+    if (PackChain && !PackChain->Folder.empty()) {
+        std::string name = NameBelow(path, PackChain->Folder);
+        if (name.empty()) {
+            if (ProgramPlace.empty())
+                ProgramPlace = platform::RealPathOf(PackChain->Folder);
+            name = NameBelow(path, ProgramPlace);
+        }
+        if (!name.empty())
+            return name;
+    }
+    return !path.empty() && path.back() == '/' ? path : path + "/";
+}
+
+size_t InputWhole::NamesAllowed(const platform::DiskFolderId& folder)
+{
+    return ChargedLoose.count(folder) ? SIZE_MAX : size_t(FolderNames.Left());
+}
+
+void InputWhole::Used(const std::string& path, const platform::FolderNames& names)
+{
+    if (ChargedLoose.insert(names.Id).second)
+        ChargeFolder(ReportName(path), true, int64_t(names.NamesRead));
 }
 
 std::unique_ptr<InFile> OpenCountedFile(const char* name)

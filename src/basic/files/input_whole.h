@@ -6,9 +6,10 @@
 // files, each including one large file, would pull in gigabytes within those bounds. While an
 // InputWhole is counted on a thread, every include opened there is charged to it (one open and its
 // bytes), and so are the bytes of the files a reader opens through OpenCountedFile (the files a
-// folder lists), and every folder listed through the pack chain (one folder and the names it gave: a
-// tree of loose folders, however linked, costs no more than the whole allows). Past the whole, the
-// include, file or folder is an input error.
+// folder lists), and every folder whose names a look-up or listing of the data uses, loose or in a pack
+// (one folder and the names it gave, once however often it is used: a tree of loose folders, however
+// linked, and a folder of many names beside the data cost no more than the whole allows). Past the
+// whole, the include, file or folder is an input error.
 //
 // The error names the file being read, at the place that asks for more; but when that file is the
 // data set's own (an entry of a pack) and loose files have used the whole, it names the loose file
@@ -16,9 +17,13 @@
 // that takes nearly all of the whole is named, not a small file of the data set read after it.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "basic/files/in_file.h"
+#include "platform/system/folder_names.h"
+
+struct PackDirNode;
 
 // What all the files read at start may pull in together: four files' worth of includes and twice one
 // file's included bytes (about two seconds of reading; our data set has no includes and reads well
@@ -64,7 +69,7 @@ private:
     InputPlace LargestPlace;  // where its last charge was asked for
 };
 
-class InputWhole {
+class InputWhole : private platform::FolderMeter {
 public:
     // Begins counting on this thread, unless a whole is counted here already: then that one goes on
     // counting (a part of the start that bounds itself when it runs alone joins the start's whole).
@@ -86,6 +91,8 @@ public:
     // A folder listed (a game path ending in "\"; onDisk for a loose folder, else a pack's), with the
     // names it gave; past the whole, an input error that names the folder.
     void ChargeFolder(const std::string& folder, bool onDisk, int64_t names);
+    // A pack's folder listed: charged the first time only.
+    void ChargePackFolder(const std::string& folder, const PackDirNode* node, int64_t names);
 
     const char* What;
     WholeMeasure Opens{MaxWholeIncludesOpened};
@@ -94,7 +101,19 @@ public:
     WholeMeasure FolderNames{MaxWholeFolderNames};
 
 private:
+    // The loose folders' names, charged the first time a look-up or listing uses them.
+    size_t NamesAllowed(const platform::DiskFolderId& folder) override;
+    void Used(const std::string& path, const platform::FolderNames& names) override;
+    // A loose folder's name in reports: its path below the program's folder (the base pack's), written
+    // as the game writes folders ("textures\\", "mods\\x\\gui\\"), or its disk path when it lies
+    // elsewhere or is that folder itself.
+    std::string ReportName(const std::string& path);
+
     bool Counting = false;  // this one is the whole counted (not joined to an outer one)
+    platform::FolderMeter* OuterMeter = nullptr;  // the thread's meter before this whole
+    std::set<platform::DiskFolderId> ChargedLoose;
+    std::string ProgramPlace;  // the real place of the program's folder, once a report needed it
+    std::set<const PackDirNode*> ChargedPacked;
 };
 
 // Opens a file for the tokenizer (read whole) through the pack chain; while a whole is counted on this

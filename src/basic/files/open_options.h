@@ -2,6 +2,7 @@
 // How files are opened, as named options instead of runs of booleans: a call states only what it
 // changes from the plain case, for example OpenFile(name, path, {.ReadWhole = true}).
 #include <cstdint>
+#include <vector>
 
 // PackFile::OpenFile: the lookup of a content file through the pack chain.
 struct FileOpenOptions {
@@ -30,10 +31,13 @@ struct FileWriteOptions {
 };
 
 struct FolderVisits;
+struct FolderPlace;
 
 // PackFile::FindFirst.
 struct FindOptions {
     bool DiskOnly = false;  // only loose files
-    bool ContinueInBase = false;  // an enumeration that began in the modification goes on in the base
     FolderVisits* Visits = nullptr;  // a walk's folders listed so far: none is listed again
+    // Where the folder lies in the chain's sources, as the listing of its parent found it (a walk's
+    // sub-folder); none: the folder's game path is looked up in each source.
+    const std::vector<FolderPlace>* Places = nullptr;
 };

@@ -8,10 +8,13 @@
 // the base pack.
 #include "basic/files/pack_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
+#include "basic/core/app_host.h"
 #include "basic/files/input_whole.h"
 
 PackFile* PackChain = nullptr;
@@ -334,131 +337,164 @@ InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool onDisk, 
     return nullptr;
 }
 
-PackFind* PackFile::FindFirst(const char* folder, const char* extension, const FindOptions& options)
+// One source of a folder's listing, in look-up order: a pack's loose files or its entries, with the
+// layer of the chain it belongs to (the modification's before the base's).
+struct PackFile::Source {
+    PackFile* Pack = nullptr;
+    bool OnDisk = false;
+    int Layer = 0;
+};
+
+void PackFile::AddSources(std::vector<Source>& sources, bool diskOnly, int& layers)
 {
-    const bool diskOnly = options.DiskOnly;
-    if (Mod) {
-        if (PackFind* find = Mod->FindFirst(folder, extension, {.DiskOnly = diskOnly, .Visits = options.Visits})) {
-            if (options.ContinueInBase)
-                find->NextPack = this;
-            return find;
+    // As OpenFile looks a name up: the modification whole, the patch pack, then this pack's loose
+    // files and entries.
+    if (Mod)
+        Mod->AddSources(sources, diskOnly, layers);
+    const int layer = layers++;
+    auto own = [&](PackFile* pack) {
+        sources.push_back(Source{pack, true, layer});
+        if (!pack->Empty && !diskOnly)
+            sources.push_back(Source{pack, false, layer});
+    };
+    if (Patch && !diskOnly)
+        own(Patch);
+    own(this);
+}
+
+std::vector<FolderEntry> PackFile::ListFolder(const std::string& folder, const std::string& extension,
+                                              const FindOptions& options)
+{
+    std::vector<Source> sources;
+    int layers = 0;
+    AddSources(sources, options.DiskOnly, layers);
+    // Each name once (a file and a folder of one name are two): the first source that has it gives the
+    // entry, as a look-up of it opens that one; its rank is the first layer whose packs hold it, else
+    // the first layer that has it loose, after that layer's packed names.
+    struct Found {
+        FolderEntry Entry;
+        std::string Fold;
+        int Layer = 0;
+        bool LooseOnly = true;
+    };
+    std::vector<Found> found;
+    std::unordered_map<std::string, size_t> byName;
+    auto add = [&](const std::string& name, bool isFolder, const Source& source, auto&& place) {
+        if (!EndsWithNoCase(name, extension))
+            return;
+        std::string fold = platform::FoldName(name);
+        const auto [at, fresh] = byName.emplace(fold + (isFolder ? "\\" : ""), found.size());
+        if (fresh)
+            found.push_back(
+                Found{FolderEntry{name, folder + name + (isFolder ? "\\" : ""), isFolder, source.OnDisk, {}},
+                      std::move(fold), source.Layer, source.OnDisk});
+        Found& entry = found[at->second];
+        if (entry.LooseOnly && !source.OnDisk) {
+            entry.Layer = source.Layer;
+            entry.LooseOnly = false;
+        }
+        if (isFolder)
+            entry.Entry.Places.push_back(place());
+    };
+    InputWhole* whole = InputWhole::Current();
+    for (const Source& source : sources) {
+        PackFile* pack = source.Pack;
+        if (source.OnDisk) {
+            // The loose folders: where the parent's listing found them, or the game path looked up.
+            std::vector<platform::DataFolder> here;
+            if (options.Places) {
+                for (const FolderPlace& place : *options.Places) {
+                    if (place.Pack != pack || place.Node || !place.Parent)
+                        continue;
+                    platform::DataFolder at = *place.Parent;
+                    if (place.DiskName.empty() || platform::FindDataSubFolder(*place.Parent, place.DiskName, at))
+                        here.push_back(std::move(at));
+                }
+            } else if (platform::DataFolder at; platform::FindDataFolder(folder, pack->Folder, at)) {
+                here.push_back(std::move(at));
+            }
+            for (platform::DataFolder& at : here) {
+                platform::DiskListing listing;
+                if ((options.Visits && !options.Visits->Disk.insert(at.Id).second) ||
+                    !platform::ListDataFolder(at, listing))
+                    continue;
+                const auto parent = std::make_shared<const platform::DataFolder>(std::move(at));
+                for (const platform::DiskEntry& e : listing.Entries)
+                    add(e.Name, e.IsFolder, source, [&] { return FolderPlace{pack, nullptr, parent, e.Name}; });
+            }
+            continue;
+        }
+        std::vector<const PackDirNode*> nodes;
+        if (options.Places) {
+            for (const FolderPlace& place : *options.Places)
+                if (place.Pack == pack && place.Node)
+                    nodes.push_back(place.Node);
+        } else if (const PackDirNode* node = PackDirNode::Find(pack, folder.c_str()); node && node->IsFolder) {
+            nodes.push_back(node);
+        }
+        for (const PackDirNode* node : nodes) {
+            if (options.Visits && !options.Visits->Packed.insert(node).second)
+                continue;
+            if (whole)
+                whole->ChargePackFolder(folder, node, node->ChildCount);
+            for (const PackDirNode& child : node->Children)
+                if (IsPartName(child.Name))
+                    add(child.Name, child.IsFolder, source, [&] { return FolderPlace{pack, &child, nullptr, ""}; });
         }
     }
-    // (A listing past the start's whole is an input error, which a test or a capture may catch: the
-    // enumeration goes with it.)
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.Layer != b.Layer)
+            return a.Layer < b.Layer;
+        if (a.LooseOnly != b.LooseOnly)
+            return b.LooseOnly;
+        return a.Fold != b.Fold ? a.Fold < b.Fold : a.Entry.Name < b.Entry.Name;
+    });
+    std::vector<FolderEntry> entries;
+    entries.reserve(found.size());
+    for (Found& f : found)
+        entries.push_back(std::move(f.Entry));
+    return entries;
+}
+
+namespace {
+
+void TakeEntry(PackFind* find)
+{
+    const FolderEntry& entry = find->Entries[find->Index];
+    find->Name = entry.Name;
+    find->Path = entry.Path;
+    find->IsFolder = entry.IsFolder;
+    find->OnDisk = entry.OnDisk;
+}
+
+}  // namespace
+
+PackFind* PackFile::FindFirst(const char* folder, const char* extension, const FindOptions& options)
+{
+    // A long listing (a walk down many folders lists one after another) looks for the player's wish
+    // to end the start at each folder.
+    HostLookForEnd();
     auto find = std::make_unique<PackFind>();
     find->Folder = folder ? folder : "";
     find->Extension = extension ? extension : "";
-    find->DiskOnly = diskOnly;
-    find->Visits = options.Visits;
+    // (A listing past the start's whole is an input error, which a test or a capture may catch: nothing
+    // is registered before the listing is whole.)
+    find->Entries = ListFolder(find->Folder, find->Extension, options);
+    if (find->Entries.empty())
+        return nullptr;
     Register(find.get());
-    struct Unregistering {
-        PackFile* Pack;
-        PackFind* Find;
-        ~Unregistering()
-        {
-            if (Find)
-                Pack->Unregister(Find);
-        }
-    } unregistering{this, find.get()};
-    if (BeginDisk(find.get()) || (!Empty && !diskOnly && BeginPack(find.get()))) {
-        unregistering.Find = nullptr;
-        return find.release();
-    }
-    return nullptr;
-}
-
-bool PackFile::BeginDisk(PackFind* find)
-{
-    find->OnDisk = true;
     find->Index = 0;
-    find->DiskEntries.clear();
-    InputWhole* whole = InputWhole::Current();
-    platform::DiskListing listing;
-    const size_t maxNames = whole ? size_t(whole->FolderNames.Left()) : SIZE_MAX;
-    if (platform::ListGameFolder(find->Folder, Folder, listing, maxNames) &&
-        (!find->Visits || find->Visits->Disk.insert(listing.Id).second)) {
-        if (whole)
-            whole->ChargeFolder(find->Folder, true, int64_t(listing.NamesRead));
-        find->DiskEntries = std::move(listing.Entries);
-    }
-    return NextOnDisk(find);
-}
-
-// The next loose file of the listing whose name ends with the extension.
-bool PackFile::NextOnDisk(PackFind* find)
-{
-    while (size_t(find->Index) < find->DiskEntries.size()) {
-        const platform::DiskEntry& entry = find->DiskEntries[size_t(find->Index++)];
-        if (!EndsWithNoCase(entry.Name, find->Extension))
-            continue;
-        find->Name = entry.Name;
-        find->IsFolder = entry.IsFolder;
-        find->Path = find->Folder + entry.Name + (entry.IsFolder ? "\\" : "");
-        return true;
-    }
-    return false;
-}
-
-bool PackFile::BeginPack(PackFind* find)
-{
-    find->OnDisk = false;
-    find->DiskEntries.clear();
-    find->Index = 0;
-    find->DirNode = PackDirNode::Find(this, find->Folder.c_str());
-    if (!find->DirNode || !find->DirNode->IsFolder ||
-        (find->Visits && !find->Visits->Packed.insert(find->DirNode).second)) {
-        find->DirNode = nullptr;
-        return false;
-    }
-    if (InputWhole* whole = InputWhole::Current())
-        whole->ChargeFolder(find->Folder, false, find->DirNode->ChildCount);
-    return NextInPack(find);
-}
-
-bool PackFile::NextInPack(PackFind* find)
-{
-    if (!find->DirNode)
-        return false;
-    while (find->Index < find->DirNode->ChildCount) {
-        const PackDirNode& child = find->DirNode->Children[size_t(find->Index++)];
-        if (!IsPartName(child.Name) || !EndsWithNoCase(child.Name, find->Extension))
-            continue;
-        find->Name = child.Name;
-        find->IsFolder = child.IsFolder;
-        find->Path = find->Folder + child.Name + (child.IsFolder ? "\\" : "");
-        return true;
-    }
-    return false;
+    TakeEntry(find.get());
+    return find.release();
 }
 
 bool PackFile::FindNext(PackFind* find)
 {
-    if (!find || !find->Pack)
+    if (!find || !find->Pack || find->Index + 1 >= find->Entries.size())
         return false;
-    PackFile* pack = find->Pack;
-    if (find->OnDisk) {
-        // The rest of the disk listing, then this pack's directory.
-        if (pack->NextOnDisk(find))
-            return true;
-        if (!pack->Empty && !find->DiskOnly && pack->BeginPack(find))
-            return true;
-    } else if (pack->NextInPack(find)) {
-        return true;
-    }
-    // This pack is done: go on with the next pack's directory entries (not its loose files).
-    while (find->NextPack && !find->DiskOnly) {
-        PackFile* next = find->NextPack;
-        find->NextPack = nullptr;
-        pack->Unregister(find);
-        next->Register(find);
-        pack = next;
-        if (!pack->Empty && pack->BeginPack(find))
-            return true;
-    }
-    find->OnDisk = false;
-    find->DirNode = nullptr;
-    return false;
+    ++find->Index;
+    TakeEntry(find);
+    return true;
 }
 
 void PackFile::FindClose(PackFind* find)
@@ -469,6 +505,7 @@ void PackFile::FindClose(PackFind* find)
 
 PackFile* OpenDataPacks(const char* appFolder, const char* gameName)
 {
+    // A new start reads (and charges) every folder's names afresh.
     CloseDataPacks();
     const std::string base = appFolder ? appFolder : "";
     // The program's folder is the base of loose files (the folder start-up made current), given
@@ -498,4 +535,5 @@ void CloseDataPacks()
 {
     delete PackChain;
     PackChain = nullptr;
+    platform::ForgetFolderNames();
 }

@@ -19,8 +19,9 @@
 // folder is never changed, so lookups may run on any thread.
 //
 // While an InputWhole is counted (the start), every folder listed, loose or in a pack, is charged to
-// it with the names it gave.
+// it with the names it gave, once.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -53,6 +54,27 @@ struct PackDirNode {
 
 class PackFile;
 
+// Where a folder of the chain lies in one of its sources: a folder node of a pack, or a loose folder
+// of a pack's base folder. A loose folder is named by the place of the folder it was listed in and its
+// name there (none: Parent itself), so that a walk goes on from where it is instead of resolving the
+// game path from the top again for every folder.
+struct FolderPlace {
+    PackFile* Pack = nullptr;  // the pack whose loose files or entries these are
+    const PackDirNode* Node = nullptr;  // a pack's folder; none for a loose one
+    std::shared_ptr<const platform::DataFolder> Parent;  // a loose folder: the folder it lies in
+    std::string DiskName;  // and its name there ("" when it is Parent itself)
+};
+using FolderPlaces = std::vector<FolderPlace>;
+
+// One entry of a folder's listing through the chain.
+struct FolderEntry {
+    std::string Name;  // as the file that a look-up of it opens spells it
+    std::string Path;  // the folder's path and the name, with "\" appended for a folder
+    bool IsFolder = false;
+    bool OnDisk = false;  // a look-up of it opens a loose file
+    FolderPlaces Places;  // a folder: where it lies in each source that has it, in look-up order
+};
+
 // The folders a walk down a folder tree has listed: loose folders by their identity on disk, pack
 // folders by their node. An enumeration that carries them lists no folder twice: a folder met again,
 // through a link or under a second name, gives nothing more, so that links to ".", ".." or a folder
@@ -62,7 +84,8 @@ struct FolderVisits {
     std::set<const PackDirNode*> Packed;
 };
 
-// A running enumeration of a folder (PackFile::FindFirst).
+// A running enumeration of a folder (PackFile::FindFirst): its whole listing, taken at its start, and
+// the current entry.
 struct PackFind {
     PackFile* Pack = nullptr;  // the pack it is registered with
     PackFind* Prev = nullptr;
@@ -70,15 +93,11 @@ struct PackFind {
     std::string Name;  // the current entry's name
     std::string Path;  // folder + name, with "\" appended for a folder
     bool IsFolder = false;
-    PackFile* NextPack = nullptr;  // the pack to continue in after this one, or none
-    bool OnDisk = false;
+    bool OnDisk = false;  // the current entry is a loose file or folder
     std::string Folder;
     std::string Extension;
-    PackDirNode* DirNode = nullptr;  // the pack folder being listed
-    int32_t Index = 0;
-    bool DiskOnly = false;
-    std::vector<platform::DiskEntry> DiskEntries;  // the disk folder's listing (sorted)
-    FolderVisits* Visits = nullptr;  // the walk this enumeration belongs to, or none
+    std::vector<FolderEntry> Entries;
+    size_t Index = 0;  // of the current entry
 };
 
 class PackFile : public PackDirNode {
@@ -104,12 +123,17 @@ public:
     bool OpenEntry(const PackDirNode& node, OutFile& reader) const;
 
     // Enumerates folder (a game path ending in "\", or "" for the top) for names ending in extension
-    // (without regard to case; none, "" or ".*" for all): the modification's loose files and entries
-    // first, then loose files here, then this pack's entries (unless DiskOnly); with ContinueInBase an
-    // enumeration that began in the modification goes on with this pack's entries; with Visits, a
-    // folder that walk listed already is passed over. Entries of a pack whose names are not one part
-    // ("", ".", "..", or with a separator) are left out. Returns the enumeration on its first entry
-    // (the caller ends it with FindClose and deletes it) or none.
+    // (without regard to case; none, "" or ".*" for all) across the whole chain: the modification's
+    // loose files and entries and this pack's (unless DiskOnly: loose files only), and the patch packs'.
+    // Each name comes once (a file and a folder of one name are two), as the file that a look-up of it
+    // opens: a loose copy in place of the packed file, the modification's in place of the base's. The
+    // order: the modification's names, then this pack's; of each, the names its packs hold, then those
+    // found loose only, each group by name without regard to case. So a loose copy of a packed file keeps
+    // its place, and a new loose file comes after the packed ones. With Visits, a folder that walk
+    // listed already is passed over; with Places, the folder is listed where a listing of its parent
+    // found it. Entries of a pack whose names are not one part ("", ".", "..", or with a separator) are
+    // left out. Returns the enumeration on its first entry (the caller ends it with FindClose and
+    // deletes it) or none.
     PackFind* FindFirst(const char* folder, const char* extension = nullptr, const FindOptions& options = {});
     bool FindNext(PackFind* find);
     void FindClose(PackFind* find);
@@ -133,10 +157,10 @@ private:
     void Unregister(InFile* file);
     void Register(PackFind* find);
     void Unregister(PackFind* find);
-    bool BeginDisk(PackFind* find);
-    bool NextOnDisk(PackFind* find);
-    bool BeginPack(PackFind* find);
-    bool NextInPack(PackFind* find);
+    struct Source;
+    void AddSources(std::vector<Source>& sources, bool diskOnly, int& layers);
+    std::vector<FolderEntry> ListFolder(const std::string& folder, const std::string& extension,
+                                        const FindOptions& options);
     std::string LoosePath(const std::string& name) const;  // the disk path of a loose file, or ""
 
     InFile* FirstFile = nullptr;

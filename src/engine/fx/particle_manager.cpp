@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <strings.h>
 
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "engine/flare/flare_set.h"
@@ -65,18 +65,7 @@ void ParticleManager::ReadFolder(const char* folder)
 {
     if (!PackChain)
         return;
-    std::vector<std::string> paths;
-    std::set<std::string, NoCase> seen;  // a loose file and a packed one of the same name are read once
-    PackFind* find = PackChain->FindFirst(folder, ".prt", FindOptions{.ContinueInBase = true});
-    if (!find)
-        return;
-    do {
-        if (!find->IsFolder && seen.insert(find->Path).second)
-            paths.push_back(find->Path);
-    } while (PackChain->FindNext(find));
-    PackChain->FindClose(find);
-    delete find;
-    for (const std::string& path : paths) {
+    for (const std::string& path : FolderFiles(folder, ".prt")) {
         InFile* file = PackChain->OpenFile(path.c_str(), nullptr, FileOpenOptions{.ReadWhole = true});
         if (!file)
             continue;

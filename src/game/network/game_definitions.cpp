@@ -7,6 +7,7 @@
 
 #include "basic/core/app_host.h"
 #include "basic/device/dspace.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "basic/texture/texture.h"
@@ -301,16 +302,7 @@ bool LoadGameList(std::vector<ServerInfo>& list, const char* folder, const char*
 {
     if (!PackChain)
         return true;
-    std::vector<std::string> files;
-    if (PackFind* find = PackChain->FindFirst(folder, extension)) {
-        do {
-            if (!find->IsFolder)
-                files.push_back(find->Path);
-        } while (PackChain->FindNext(find));
-        PackChain->FindClose(find);
-        delete find;
-    }
-    for (const std::string& path : files) {
+    for (const std::string& path : FolderFiles(folder, extension)) {
         std::unique_ptr<InFile> f(PackChain->OpenFile(path.c_str(), nullptr, {.ReadWhole = true}));
         if (!f)
             return false;

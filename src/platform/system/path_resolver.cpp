@@ -1,9 +1,12 @@
 // Case-insensitive mapping of game paths onto the disk (see path_resolver.h).
 #include "platform/system/path_resolver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -38,59 +41,53 @@ std::vector<std::string> SplitParts(std::string_view path)
 bool IsAbsolute(std::string_view path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
 
 // The existing entry of folder dir whose name equals part: exactly when present, else the first (in
-// sorted order) that equals it without regard to case. Empty when there is none.
-std::string MatchPart(const fs::path& dir, const std::string& part)
+// byte order) of the folder's names that equals it without regard to case, from the folder's kept names.
+// Empty when there is none. metered: the folder's names are charged to this thread's meter.
+std::string MatchPart(const fs::path& dir, const std::string& part, bool metered)
 {
-    std::error_code ec;
-    fs::path exact = dir / part;
-    if (fs::exists(fs::symlink_status(exact, ec)))
+    struct stat entry;
+    CountDiskCalls(1);
+    if (::lstat((dir / part).c_str(), &entry) == 0)
         return part;
-    std::string best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (CompareNoCaseAscii(name, part) == 0 && (best.empty() || name < best))
-            best = name;
-    }
-    return best;
-}
-
-// A path that Walk would give back as it is written when it exists: "/" separators only, none doubled
-// or at the end, and no "." or ".." part.
-bool WrittenAsOnDisk(std::string_view path)
-{
-    if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find("//") != std::string_view::npos)
-        return false;
-    for (size_t from = 0; from <= path.size();) {
-        const size_t end = std::min(path.find('/', from), path.size());
-        const std::string_view part = path.substr(from, end - from);
-        if (part == "." || part == "..")
-            return false;
-        from = end + 1;
-    }
-    return true;
+    const std::shared_ptr<const FolderNames> names = FolderNamesOf(dir.string(), metered);
+    const std::string* spelling = names ? names->Spelling(part) : nullptr;
+    return spelling ? *spelling : std::string();
 }
 
 // Walks the parts; missing parts are kept as written when keepMissing is set, else the result is empty.
+// The folders of a path below a base are the data's: their names are charged to this thread's meter.
 std::string Walk(std::string_view gamePath, std::string_view base, bool keepMissing)
 {
-    // A path that exists exactly as written (a file opened or written again) is its own mapping: one
-    // look-up of the whole path instead of one for every part.
-    if (base.empty() && WrittenAsOnDisk(gamePath)) {
-        std::string path(gamePath);
-        struct stat entry;
-        if (::lstat(path.c_str(), &entry) == 0)
-            return path;
-    }
+    const bool absolute = IsAbsolute(gamePath);
+    const bool metered = !base.empty() && !absolute;
+    const std::vector<std::string> parts = SplitParts(gamePath);
     fs::path current;
-    if (IsAbsolute(gamePath))
+    if (absolute)
         current = "/";
     else if (!base.empty())
         current = fs::path(std::string(base));
     else
         current = ".";
+    auto result = [&](const fs::path& path) {
+        std::string text = path.string();
+        if (text.size() > 2 && text.compare(0, 2, "./") == 0 && base.empty() && !absolute)
+            text.erase(0, 2);
+        return text;
+    };
+    // A path that exists as written (a loose file, a file opened or written again) is its own mapping:
+    // one look-up of the whole path instead of one for every part.
+    if (!parts.empty() &&
+        std::none_of(parts.begin(), parts.end(), [](const std::string& part) { return part == "." || part == ".."; })) {
+        fs::path whole = current;
+        for (const std::string& part : parts)
+            whole /= part;
+        struct stat entry;
+        CountDiskCalls(1);
+        if (::lstat(whole.c_str(), &entry) == 0)
+            return result(whole);
+    }
     bool missing = false;  // once a part is missing, the rest cannot be matched on disk
-    for (const std::string& part : SplitParts(gamePath)) {
+    for (const std::string& part : parts) {
         if (part == ".")
             continue;
         if (part == "..") {
@@ -102,7 +99,7 @@ std::string Walk(std::string_view gamePath, std::string_view base, bool keepMiss
             continue;
         }
         if (!missing) {
-            std::string found = MatchPart(current, part);
+            std::string found = MatchPart(current, part, metered);
             if (!found.empty()) {
                 current /= found;
                 continue;
@@ -113,22 +110,41 @@ std::string Walk(std::string_view gamePath, std::string_view base, bool keepMiss
         }
         current /= part;
     }
-    std::string result = current.string();
-    if (result.size() > 2 && result.compare(0, 2, "./") == 0 && base.empty())
-        result.erase(0, 2);
-    return result;
+    return result(current);
 }
 
 // The real place of a disk path (every link resolved), or "" when some part of it does not exist or
-// its links loop.
+// its links loop. The kernel resolves the path once and names what it reached, which costs what the
+// path's length costs (the C library's walk looks up the path so far again for every part of it).
 std::string RealPlace(const std::string& path)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
+    CountDiskCalls(1);
+    const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (handle < 0)
         return {};
-    std::string result(real);
-    std::free(real);
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    std::string real(4096, '\0');
+    CountDiskCalls(2);
+    const ssize_t length = ::readlink(link, real.data(), real.size());
+    ::close(handle);
+    if (length > 0 && size_t(length) < real.size() && real[0] == '/') {
+        real.resize(size_t(length));
+        return real;
+    }
+    // No /proc: the C library's walk.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
     return result;
+}
+
+// A name below a folder's real place.
+std::string Below(const std::string& place, const std::string& name)
+{
+    return place.empty() || place.back() == '/' ? place + name : place + "/" + name;
 }
 
 // True when the real place lies at root or below it.
@@ -140,6 +156,8 @@ bool Inside(const std::string& place, const std::string& root)
 }
 
 enum class DataKind { None, File, Folder };
+
+DiskFolderId IdOf(const struct stat& entry) { return DiskFolderId{uint64_t(entry.st_dev), uint64_t(entry.st_ino)}; }
 
 // The bound of the data that the game path names below base: base's real place, or "/" (nothing
 // bounded) for an absolute path or an empty base. False when base is not there.
@@ -154,7 +172,10 @@ bool DataRoot(std::string_view gamePath, std::string_view base, std::string& roo
 DataKind DataPlace(const std::string& path, const std::string& root, std::string& real, struct stat& entry)
 {
     real = RealPlace(path);
-    if (real.empty() || !Inside(real, root) || ::stat(real.c_str(), &entry) != 0)
+    if (real.empty() || !Inside(real, root))
+        return DataKind::None;
+    CountDiskCalls(1);
+    if (::stat(real.c_str(), &entry) != 0)
         return DataKind::None;
     if (S_ISREG(entry.st_mode))
         return DataKind::File;
@@ -177,13 +198,16 @@ int CompareNoCaseAscii(std::string_view a, std::string_view b)
     return 0;
 }
 
+std::string RealPathOf(const std::string& path) { return RealPlace(path); }
+
 std::string ResolveGamePath(std::string_view gamePath, std::string_view base)
 {
     std::string path = Walk(gamePath, base, false);
-    std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec))
+    struct stat entry;
+    if (path.empty())
         return {};
-    return path;
+    CountDiskCalls(1);
+    return ::stat(path.c_str(), &entry) == 0 ? path : std::string();
 }
 
 std::string MapGamePath(std::string_view gamePath, std::string_view base) { return Walk(gamePath, base, true); }
@@ -198,45 +222,70 @@ std::string ResolveDataFile(std::string_view gamePath, std::string_view base)
     return real;
 }
 
-bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing, size_t maxNames)
+bool FindDataFolder(std::string_view gameFolder, std::string_view base, DataFolder& folder)
 {
-    listing = DiskListing{};
-    std::string root, dir;
+    std::string root, real;
     const std::string path =
         gameFolder.empty() ? std::string(base.empty() ? "." : base) : Walk(gameFolder, base, false);
-    struct stat folder;
-    if (path.empty() || !DataRoot(gameFolder, base, root) || DataPlace(path, root, dir, folder) != DataKind::Folder)
+    struct stat entry;
+    if (path.empty() || !DataRoot(gameFolder, base, root) || DataPlace(path, root, real, entry) != DataKind::Folder)
         return false;
-    listing.Id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && listing.NamesRead <= maxNames; it.increment(ec)) {
-        ++listing.NamesRead;
-        DiskEntry e;
-        e.Name = it->path().filename().string();
+    folder = DataFolder{std::move(real), std::move(root), IdOf(entry)};
+    return true;
+}
+
+bool FindDataSubFolder(const DataFolder& parent, const std::string& name, DataFolder& folder)
+{
+    // The parent's place is real and the name one of its entries: a folder there is its own real place.
+    std::string path = Below(parent.Place, name);
+    struct stat entry;
+    CountDiskCalls(1);
+    if (::lstat(path.c_str(), &entry) != 0)
+        return false;
+    if (S_ISDIR(entry.st_mode)) {
+        folder = DataFolder{std::move(path), parent.Root, IdOf(entry)};
+        return true;
+    }
+    std::string real;
+    if (!S_ISLNK(entry.st_mode) || DataPlace(path, parent.Root, real, entry) != DataKind::Folder)
+        return false;
+    folder = DataFolder{std::move(real), parent.Root, IdOf(entry)};
+    return true;
+}
+
+bool ListDataFolder(const DataFolder& folder, DiskListing& listing)
+{
+    listing = DiskListing{};
+    const std::shared_ptr<const FolderNames> names = FolderNamesOf(folder.Place, true);
+    if (!names)
+        return false;
+    listing.Id = names->Id;
+    listing.NamesRead = names->NamesRead;
+    for (const FolderNames::Entry& e : names->Entries) {
         if (e.Name.empty() || e.Name[0] == '.')
             continue;
-        // The folder's own entries lie inside it; only a link may lead elsewhere. The kind comes from
-        // the listing itself where it can (no look-up of each entry).
-        std::error_code kindError;
-        const fs::file_type kind = it->symlink_status(kindError).type();
-        if (kind == fs::file_type::directory) {
-            e.IsFolder = true;
-        } else if (kind != fs::file_type::regular) {
+        // The folder's own entries lie inside it; only a link may lead elsewhere.
+        DiskEntry entry{e.Name, e.Kind == DiskKind::Folder};
+        if (e.Kind == DiskKind::Link) {
             std::string real;
-            struct stat entry;
-            const DataKind target =
-                kind == fs::file_type::symlink ? DataPlace(it->path().string(), root, real, entry) : DataKind::None;
-            if (target == DataKind::None)
+            struct stat target;
+            const DataKind kind = DataPlace(Below(folder.Place, e.Name), folder.Root, real, target);
+            if (kind == DataKind::None)
                 continue;
-            e.IsFolder = target == DataKind::Folder;
+            entry.IsFolder = kind == DataKind::Folder;
+        } else if (e.Kind == DiskKind::Other) {
+            continue;
         }
-        listing.Entries.push_back(std::move(e));
+        listing.Entries.push_back(std::move(entry));
     }
-    std::sort(listing.Entries.begin(), listing.Entries.end(), [](const DiskEntry& a, const DiskEntry& b) {
-        int c = CompareNoCaseAscii(a.Name, b.Name);
-        return c != 0 ? c < 0 : a.Name < b.Name;
-    });
     return true;
+}
+
+bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing)
+{
+    listing = DiskListing{};
+    DataFolder folder;
+    return FindDataFolder(gameFolder, base, folder) && ListDataFolder(folder, listing);
 }
 
 }  // namespace platform

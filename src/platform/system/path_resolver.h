@@ -2,12 +2,16 @@
 // Game paths on disk. The game names files with backslashes and in any case ("Universe\Consts.ini");
 // the disk is case-sensitive and separates folders with "/". This resolver maps a game path onto the
 // disk: every part is matched exactly when that exists, else without regard to (ASCII) case, and
-// "\" and "/" both separate parts. It is the only place that turns game paths into disk paths.
+// "\" and "/" both separate parts. It is the only place that turns game paths into disk paths. A part
+// that is not there as written is looked for in its folder's kept names (folder_names.h), so a look-up
+// of a name without a loose file costs a few calls, not a reading of every folder it passes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/folder_names.h"
 
 namespace platform {
 
@@ -35,20 +39,18 @@ std::string MapGamePath(std::string_view gamePath, std::string_view base = {});
 // the empty string.
 std::string ResolveDataFile(std::string_view gamePath, std::string_view base);
 
-// One entry of a disk folder.
+// One entry of a listed folder of the data.
 struct DiskEntry {
     std::string Name;
     bool IsFolder = false;
 };
 
-// A disk folder's identity, by which a walk knows a folder it has listed under another name.
-struct DiskFolderId {
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    bool operator<(const DiskFolderId& other) const
-    {
-        return Device != other.Device ? Device < other.Device : Inode < other.Inode;
-    }
+// A folder of the data: its real place on disk (every link resolved) and the bound of the data it
+// belongs to (the real place of the base it was found below, or "/" for none).
+struct DataFolder {
+    std::string Place;
+    std::string Root;
+    DiskFolderId Id;
 };
 
 // A listed folder: its entries, its identity and how many names it gave (the entries and every name
@@ -59,15 +61,29 @@ struct DiskListing {
     size_t NamesRead = 0;
 };
 
-// Lists the folder of the data that the game path names below base (base itself for an empty path),
-// sorted by name without regard to case (then exactly), so that every listing of the same folder
-// comes out in the same order. Only the data's files and folders are listed (see above): an entry
-// that leads out of base or is neither a regular file nor a folder is left out, as are names that
-// begin with ".". A link to a folder of the data is listed as a folder. At most maxNames + 1 names
-// are read, so that a caller that bounds them sees that there were more without reading them all.
-// False (and nothing listed) when the folder is not one of the data.
-bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing,
-                    size_t maxNames = SIZE_MAX);
+// The folder of the data that the game path names below base (base itself for an empty path); false
+// when it is not one of the data.
+bool FindDataFolder(std::string_view gameFolder, std::string_view base, DataFolder& folder);
+
+// A sub-folder entry (a folder or a link to one, as listed) of a listed folder: where it lies, found
+// from its parent's place, not from the top again, so that a walk down a tree costs what its folders
+// and names cost, whatever their depth. False when it is no longer a folder of the data.
+bool FindDataSubFolder(const DataFolder& parent, const std::string& name, DataFolder& folder);
+
+// Lists a folder of the data, sorted by name without regard to case (then exactly), so that every
+// listing of the same folder comes out in the same order. Only the data's files and folders are listed
+// (see above): an entry that leads out of its root or is neither a regular file nor a folder is left
+// out, as are names that begin with ".". A link to a folder of the data is listed as a folder. The names
+// come from the folder's kept names (folder_names.h), and this thread's meter is told. False when the
+// folder cannot be read (a reading cut by the meter lists what it read).
+bool ListDataFolder(const DataFolder& folder, DiskListing& listing);
+
+// FindDataFolder, then ListDataFolder; false (and nothing listed) when the folder is not one of the
+// data.
+bool ListGameFolder(std::string_view gameFolder, std::string_view base, DiskListing& listing);
+
+// The real place of a disk path (every link resolved), or "" when it does not exist.
+std::string RealPathOf(const std::string& path);
 
 // Compares two names without regard to ASCII case: <0, 0, >0.
 int CompareNoCaseAscii(std::string_view a, std::string_view b);

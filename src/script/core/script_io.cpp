@@ -7,7 +7,6 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "basic/files/pack_file.h"
 
 int32_t TakeTokenIf(InFile& in, int32_t wantedKind, char* buffer, size_t capacity)
 {
@@ -99,20 +98,3 @@ std::string FloatText(float value)
 }
 
 std::string Deeper(const char* indent) { return std::string(indent ? indent : "") + "\t"; }
-
-std::vector<std::string> FindPackFiles(const char* folder, const char* extension)
-{
-    std::vector<std::string> files;
-    if (!PackChain)
-        return files;
-    PackFind* find = PackChain->FindFirst(folder, extension);
-    if (!find)
-        return files;
-    do {
-        if (!find->IsFolder)
-            files.push_back(find->Path);
-    } while (PackChain->FindNext(find));
-    PackChain->FindClose(find);
-    delete find;
-    return files;
-}

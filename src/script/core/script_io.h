@@ -27,5 +27,3 @@ void WriteText(OutFile& out, const std::string& text);
 std::string FloatText(float value);
 // A copy of indent with one more tab.
 std::string Deeper(const char* indent);
-// The files of a pack-chain folder with the extension, in the chain's order.
-std::vector<std::string> FindPackFiles(const char* folder, const char* extension);

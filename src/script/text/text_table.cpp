@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "basic/core/text.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "script/core/script_io.h"
@@ -136,7 +137,7 @@ void cTextTable::Clear()
 void LoadTextFolders(int32_t language)
 {
     for (const char* folder : kTextFolders) {
-        const std::vector<std::string> files = FindPackFiles(folder, ".ini");
+        const std::vector<std::string> files = FolderFiles(folder, ".ini");
         for (const std::string& path : files)
             TextTable.Load(path.c_str(), language, true);
     }

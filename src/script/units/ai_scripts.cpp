@@ -5,9 +5,9 @@
 
 #include "basic/core/failure.h"
 #include "basic/core/text.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
-#include "script/core/script_io.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string BaseName(const std::string& path)
 
 void LoadLibrary(std::vector<cScript*>& library, const char* folder, const char* extension)
 {
-    for (const std::string& path : FindPackFiles(folder, extension)) {
+    for (const std::string& path : FolderFiles(folder, extension)) {
         // Owned until it joins the library: a reader that stops at an input error leaves nothing behind.
         auto script = std::make_unique<cScript>();
         if (!script->LoadFile(path.c_str()))
@@ -45,7 +45,7 @@ cScript* LoadSubroutines(const char* name, const char* folder)
     script->Name = name;
     script->Attach(new ScriptArgs());
     script->OwnsOwner = true;
-    for (const std::string& path : FindPackFiles(folder, ".ini"))
+    for (const std::string& path : FolderFiles(folder, ".ini"))
         if (!script->LoadFile(path.c_str()))
             return nullptr;
     return script.release();

@@ -9,10 +9,10 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
-#include "script/core/script_io.h"
 #include "universe/campaign/story_functions.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/mission.h"
@@ -57,7 +57,7 @@ bool UStory::Init()
     Rules->Name = "story";
 
     if (!ModificationActive()) {
-        for (const std::string& path : FindPackFiles("universe\\story\\objects\\", ".sobj")) {
+        for (const std::string& path : FolderFiles("universe\\story\\objects\\", ".sobj")) {
             std::unique_ptr<InFile> file(PackChain->OpenFile(path.c_str(), nullptr, {.ReadWhole = true}));
             if (!file)
                 continue;
@@ -66,7 +66,7 @@ bool UStory::Init()
         }
         for (UEntity* child = Depot->FirstChild(); child; child = child->NextSibling())
             child->FromStory = 1;
-        for (const std::string& path : FindPackFiles("universe\\story\\rules\\", ".rules"))
+        for (const std::string& path : FolderFiles("universe\\story\\rules\\", ".rules"))
             Rules->LoadFile(path.c_str());
         if (PackChain) {
             std::unique_ptr<InFile> diary(

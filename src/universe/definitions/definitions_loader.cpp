@@ -201,17 +201,35 @@ bool Universe::LoadMissionFolder(const char* folder, FolderWalk& walk)
     std::string base = folder;
     if (!base.empty() && base.back() != '\\')
         base += '\\';
-    std::vector<std::string> folders;
-    for (const WalkEntry& entry : walk.List(base)) {
+    LoadMissionEntries(walk.List(base), walk, 0);
+    return true;
+}
+
+void Universe::LoadMissionEntries(const std::vector<WalkEntry>& entries, FolderWalk& walk, int depth)
+{
+    std::vector<const WalkEntry*> folders;
+    for (const WalkEntry& entry : entries) {
         const std::string& path = entry.Path;
         if (entry.IsFolder) {
-            folders.push_back(path);
+            folders.push_back(&entry);
         } else if (path.size() > 8 && StrICmp(path.c_str() + path.size() - 8, ".mission") == 0) {
             LoadDefinitionFile(path.c_str());
             HostDrawScreen();
         }
     }
-    for (const std::string& path : folders)
-        LoadMissionFolder(path.c_str(), walk);
-    return true;
+    // Each sub-folder from where this listing found it, not from the top again: the walk costs what
+    // its folders cost, however deep they lie.
+    for (const WalkEntry* sub : folders) {
+        if (depth >= MaxMissionFolderDepth) {
+            // A folder deeper than any the data pack can hold: an input error naming it, rather than
+            // a walk that stops without a word where its paths grow too long for the disk.
+            InFile place;
+            place.Name = sub->Path;
+            place.OnDisk = sub->OnDisk;
+            place.Line = 0;
+            place.InputError("Mission folders nested more than %d deep", MaxMissionFolderDepth);
+            return;
+        }
+        LoadMissionEntries(walk.List(*sub), walk, depth + 1);
+    }
 }

@@ -6,9 +6,9 @@
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/core/text.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
-#include "script/core/script_io.h"
 #include "universe/entities/star_system.h"
 #include "universe/universe.h"
 
@@ -38,7 +38,7 @@ bool Universe::LoadObjectFiles()
     // as coming from these files.
     ReadingSystems = true;
     bool ok = true;
-    for (const std::string& path : FindPackFiles("universe\\systems\\", ".system")) {
+    for (const std::string& path : FolderFiles("universe\\systems\\", ".system")) {
         UEntity* system = LoadObjectFile(path.c_str());
         if (!system) {
             LogPrint("Cannot read the star system \"%s\"", path.c_str());
@@ -50,7 +50,7 @@ bool Universe::LoadObjectFiles()
         HostDrawScreen();
     }
     if (ok && !ModificationActive()) {
-        for (const std::string& path : FindPackFiles("universe\\ulvaxii\\", ".ulvax")) {
+        for (const std::string& path : FolderFiles("universe\\ulvaxii\\", ".ulvax")) {
             if (!LoadObjectFile(path.c_str())) {
                 LogPrint("Cannot read the gate network \"%s\"", path.c_str());
                 ok = false;

@@ -7,7 +7,6 @@
 #include "basic/core/log.h"
 #include "basic/files/folder_walk.h"
 #include "basic/files/pack_file.h"
-#include "script/core/script_io.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/location.h"
 
@@ -35,7 +34,7 @@ bool Universe::Load()
         HostDrawScreen();
     }
     // The dialogs of every file of the dialog folder (a campaign may have none).
-    for (const std::string& path : FindPackFiles("universe\\texts\\dialogs\\", ".ini")) {
+    for (const std::string& path : FolderFiles("universe\\texts\\dialogs\\", ".ini")) {
         LoadDefinitionFile(path.c_str());
         HostDrawScreen();
     }

@@ -114,6 +114,7 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
+#include "basic/files/folder_walk.h"
 #include "basic/files/pack_file.h"
 #include "platform/window/message_source.h"
 #include "platform/window/system_window.h"
@@ -129,10 +130,13 @@ public:
     bool OnInit() override
     {
         ++InitCalls;
-        // The loaders' redraw looks for a close between their steps.
+        // The loaders' redraw looks for a close between their steps, and so does every folder listed.
         if (CloseDuringStart)
             Messages()->Post(msg::Close);
-        EndStartIfClosed();
+        if (ListDuringStart)
+            FolderWalk().List("");
+        else
+            EndStartIfClosed();
         // The game's start-up runs last: the window, the device and the packs exist already.
         SawDeviceAndPacks = DS != nullptr && ::DS == DS && PackChain != nullptr && Window != nullptr;
         return InitResult;
@@ -140,6 +144,7 @@ public:
     void Done() override { ++DoneCalls; }
     bool SawDeviceAndPacks = false;
     bool CloseDuringStart = false;
+    bool ListDuringStart = false;
 };
 
 // Runs start-up for a program file placed in a scratch folder with the given settings file text,
@@ -255,19 +260,24 @@ TEST_F(StartupRun, FailingGameStartUpLeavesTheApplicationStopped)
     delete app;
 }
 
-// The window closed while the game's start-up loads ends the program there, with exit code 0; a close
+// The window closed while the game's start-up loads ends the program there, with exit code 0, at the
+// next look: a loader's redraw or a folder listed (a long walk down folders looks at each); a close
 // after the start is the running game's to handle.
 TEST_F(StartupRun, AWindowClosedDuringTheStartEndsTheProgram)
 {
     WriteSettings("Display_Mode=dword:2\n");
-    EXPECT_EXIT(
-        {
-            auto* app = new StartupApp();
-            app->CloseDuringStart = true;
-            app->Init(Program().c_str(), "dedicated", "Ulvax", "");
-            ::_exit(7);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "a folder listed" : "the loading redraw");
+        EXPECT_EXIT(
+            {
+                auto* app = new StartupApp();
+                app->CloseDuringStart = true;
+                app->ListDuringStart = listing;
+                app->Init(Program().c_str(), "dedicated", "Ulvax", "");
+                ::_exit(7);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
     auto* app = new StartupApp();
     ASSERT_TRUE(app->Init(Program().c_str(), "dedicated", "Ulvax", ""));
     EXPECT_EQ(app->InitCalls, 1);

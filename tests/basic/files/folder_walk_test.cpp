@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/app_host.h"
 #include "basic/files/input_whole.h"
 #include "files_fixture.h"
 
@@ -22,14 +23,18 @@ std::vector<std::string> WalkFiles(const std::string& folder)
 {
     FolderWalk walk;
     std::vector<std::string> files;
-    std::function<void(const std::string&)> down = [&](const std::string& here) {
-        std::vector<std::string> folders;
-        for (const WalkEntry& e : walk.List(here))
-            (e.IsFolder ? folders : files).push_back(e.Path);
-        for (const std::string& f : folders)
-            down(f);
+    std::function<void(const std::vector<WalkEntry>&)> down = [&](const std::vector<WalkEntry>& entries) {
+        std::vector<const WalkEntry*> folders;
+        for (const WalkEntry& e : entries) {
+            if (e.IsFolder)
+                folders.push_back(&e);
+            else
+                files.push_back(e.Path);
+        }
+        for (const WalkEntry* f : folders)
+            down(walk.List(*f));
     };
-    down(folder);
+    down(walk.List(folder));
     return files;
 }
 
@@ -64,8 +69,9 @@ TEST(FolderWalk, LinksBackIntoTheTreeAddNoListing)
 }
 
 // A loose copy of a packed file is listed once, where the packed one was: the order of a folder's
-// names does not depend on which of them are loose. Pack entries that are not one part of a path are
-// left out (a hostile pack's "." would list its folder in itself).
+// names does not depend on which of them are loose, and a new loose name comes after the packed ones
+// (so a new loose mission takes no slot of the data set's). Pack entries that are not one part of a
+// path are left out (a hostile pack's "." would list its folder in itself).
 TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
 {
     LooseChain chain("folder_walk_order");
@@ -81,9 +87,50 @@ TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
               (std::vector<std::string>{"missions\\b.mission", "missions\\C.mission", "missions\\d.mission"}));
     chain.Write("missions\\c.mission", "loose c");
     chain.Write("missions\\a.mission", "loose a");
-    EXPECT_EQ(WalkFiles("missions\\"), (std::vector<std::string>{"missions\\a.mission", "missions\\b.mission",
-                                                                 "missions\\c.mission", "missions\\d.mission"}));
+    EXPECT_EQ(WalkFiles("missions\\"), (std::vector<std::string>{"missions\\b.mission", "missions\\c.mission",
+                                                                 "missions\\d.mission", "missions\\a.mission"}));
     PackChain = &chain.Pack;
+}
+
+// Counts the start's looks for the player's wish to end it.
+struct LookingHost : AppHost {
+    int Looks = 0;
+    AppHost* Previous = TheAppHost;
+    LookingHost() { TheAppHost = this; }
+    ~LookingHost() { TheAppHost = Previous; }
+    void DrawScreen() override { }
+    bool IsDedicated() const override { return false; }
+    RenderPassTarget* GlowPass() override { return nullptr; }
+    void LookForEnd() override { ++Looks; }
+};
+
+// A chain of real folders below the mission folder: each folder's listing looked its game path up from
+// the top again (every part of a path as long as the depth, each look-up as long again), so the walk
+// cost the cube of the depth (1,900 levels: minutes). Each folder is listed from where its parent's
+// listing found it: the file-system calls and the names read grow with the folders. Each folder listed
+// also looks whether the player asked the start to end.
+TEST(FolderWalk, AChainOfFoldersCostsWhatItsFoldersCost)
+{
+    LooseChain chain("folder_walk_chain");
+    constexpr int Depth = 1000;
+    fs::path deep = chain.Dir / "universe" / "missions";
+    fs::create_directories(deep);
+    std::string expected = "universe\\missions\\";
+    for (int i = 0; i < Depth; ++i) {
+        deep /= "a";
+        expected += "a\\";
+        fs::create_directory(deep);
+    }
+    WriteText(deep / "x.mission", "MISSION x");
+    LookingHost host;
+    InputWhole start;
+    const platform::DiskWork before = platform::DiskWorkDone();
+    EXPECT_EQ(WalkFiles("universe\\missions\\"), std::vector<std::string>{expected + "x.mission"});
+    const platform::DiskWork after = platform::DiskWorkDone();
+    EXPECT_LE(after.Calls - before.Calls, uint64_t(5 * Depth));
+    EXPECT_LE(after.NamesRead - before.NamesRead, uint64_t(2 * Depth));
+    EXPECT_EQ(start.Folders.Used, Depth + 1);
+    EXPECT_GE(host.Looks, Depth + 1);
 }
 
 std::string ReportOfReadingAtStart(const std::function<void()>& read)

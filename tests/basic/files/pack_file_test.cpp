@@ -207,10 +207,10 @@ TEST(PackFile, ChainOrderWithPatchAndModification)
     EXPECT_EQ(p.Patch, nullptr);
 }
 
-std::vector<std::string> List(PackFile* chain, const char* folder, const char* ext, bool diskOnly, bool cont)
+std::vector<std::string> List(PackFile* chain, const char* folder, const char* ext, bool diskOnly = false)
 {
     std::vector<std::string> names;
-    PackFind* find = chain->FindFirst(folder, ext, {.DiskOnly = diskOnly, .ContinueInBase = cont});
+    PackFind* find = chain->FindFirst(folder, ext, {.DiskOnly = diskOnly});
     if (!find)
         return names;
     do
@@ -221,39 +221,53 @@ std::vector<std::string> List(PackFile* chain, const char* folder, const char* e
     return names;
 }
 
-TEST(PackFile, EnumerationListsLooseFilesThenEntriesAcrossTheChain)
+// One listing of a folder across the whole chain: each name once, as the file a look-up of it opens
+// (a loose copy in place of the packed file, the modification's in place of the base's, in any case of
+// its letters); the modification's names first, then the base's; of each, the packed names, then those
+// found loose only. A folder of the modification joins the base's folder of that name: one file of its
+// own no longer hides the base's.
+TEST(PackFile, EnumerationListsEachNameOnceAcrossTheChain)
 {
     const fs::path app = ulvax::test::ScratchDir("pack_find");
     WriteBytes(
         app / "ulvax_00.dat",
-        BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("base1.ini", "x"), File("base2.INI", "x"),
-                                                                      File("notes.txt", "x")})})})));
+        BuildPack(Folder(
+            "", {Folder("universe", {Folder("missions", {File("base1.ini", "x"), File("base2.INI", "x"),
+                                                         File("Shared.ini", "base"), File("notes.txt", "x")})})})));
     WriteText(app / "universe" / "missions" / "loose_base.ini", "x");
     const fs::path mod = app / "mods" / "m";
     WriteBytes(mod / "m.dat",
                BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("modpack.ini", "x")})})})));
-    WriteText(mod / "universe" / "missions" / "modloose_b.ini", "x");
-    WriteText(mod / "universe" / "missions" / "modloose_a.INI", "x");
+    // The modification's folders spelt in other letter cases than the base's.
+    WriteText(mod / "UNIVERSE" / "Missions" / "modloose_b.ini", "x");
+    WriteText(mod / "UNIVERSE" / "Missions" / "modloose_a.INI", "x");
+    WriteText(mod / "UNIVERSE" / "Missions" / "SHARED.INI", "mod");
     PackFile* chain = OpenDataPacks((app.string() + "/").c_str(), "m");
 
     EXPECT_EQ(
-        List(chain, "universe\\missions\\", ".ini", false, true),
+        List(chain, "universe\\missions\\", ".ini"),
+        (std::vector<std::string>{"universe\\missions\\modpack.ini pack", "universe\\missions\\modloose_a.INI disk",
+                                  "universe\\missions\\modloose_b.ini disk", "universe\\missions\\base1.ini pack",
+                                  "universe\\missions\\base2.INI pack", "universe\\missions\\SHARED.INI disk",
+                                  "universe\\missions\\loose_base.ini disk"}));
+    EXPECT_EQ(ReadAll(chain->OpenFile("universe\\missions\\SHARED.INI", nullptr, {.ReadWhole = true})), "mod");
+    EXPECT_EQ(
+        List(chain, "universe\\missions\\", ".ini", true),
         (std::vector<std::string>{"universe\\missions\\modloose_a.INI disk", "universe\\missions\\modloose_b.ini disk",
-                                  "universe\\missions\\modpack.ini pack", "universe\\missions\\base1.ini pack",
-                                  "universe\\missions\\base2.INI pack"}));
-    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, false).size(), 3u) << "without continuing";
-    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", true, true).size(), 2u) << "disk only";
-    EXPECT_EQ(List(chain, "universe\\", nullptr, false, false),
-              (std::vector<std::string>{"universe\\missions\\ disk", "universe\\missions\\ pack"}));
-    EXPECT_TRUE(List(chain, "nowhere\\", ".ini", false, true).empty());
-    // Without the modification: the base's loose files, then its entries (a name in both comes twice).
+                                  "universe\\missions\\SHARED.INI disk", "universe\\missions\\loose_base.ini disk"}))
+        << "disk only";
+    EXPECT_EQ(List(chain, "universe\\", nullptr), (std::vector<std::string>{"universe\\Missions\\ disk"}));
+    EXPECT_TRUE(List(chain, "nowhere\\", ".ini").empty());
+    // Without the modification: the base's packed names (a loose copy in its place), then its loose
+    // names.
     CloseDataPacks();
     chain = OpenDataPacks((app.string() + "/").c_str(), "");
     EXPECT_EQ(chain->Mod, nullptr);
-    WriteText(app / "universe" / "missions" / "base1.ini", "x");
-    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, false),
-              (std::vector<std::string>{"universe\\missions\\base1.ini disk", "universe\\missions\\loose_base.ini disk",
-                                        "universe\\missions\\base1.ini pack", "universe\\missions\\base2.INI pack"}));
+    WriteText(app / "universe" / "missions" / "BASE1.ini", "x");
+    EXPECT_EQ(
+        List(chain, "universe\\missions\\", ".ini"),
+        (std::vector<std::string>{"universe\\missions\\BASE1.ini disk", "universe\\missions\\base2.INI pack",
+                                  "universe\\missions\\Shared.ini pack", "universe\\missions\\loose_base.ini disk"}));
     EXPECT_EQ(chain->FindCount, 0u);
     CloseDataPacks();
 }

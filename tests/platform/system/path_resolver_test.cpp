@@ -84,9 +84,6 @@ TEST(PathResolver, ListsFoldersInAStableOrder)
     ASSERT_EQ(listing.Entries.size(), 1u);
     EXPECT_TRUE(listing.Entries[0].IsFolder);
     EXPECT_FALSE(platform::ListGameFolder("none", dir.string(), listing));
-    // A bounded listing reads one name more than it may take, not the whole folder.
-    ASSERT_TRUE(platform::ListGameFolder("missions", dir.string(), listing, 2));
-    EXPECT_EQ(listing.NamesRead, 3u);
 }
 
 // The data's files lie inside its folder: whatever a link inside it points at, only regular files and

@@ -119,3 +119,30 @@ TEST(MissionSlots, LooseCopiesOfMissionFilesKeepEveryMissionsSlotAndObjectiveTex
     fs::copy_file(packedMissions / "watch_patrol.mission", loose / "watch_patrol.mission");
     EXPECT_EQ(LoadMissions(folder), packed);
 }
+
+// A modder's new mission file whose name sorts before the data set's (the gunnery drill under a new
+// identifier): the data set's missions keep their slots, and so their objective texts and debriefings,
+// and the new mission takes the first slot left free after them. It took the first slot, and the Battle
+// of Ember Reach showed the drill's objective.
+TEST(MissionSlots, ANewLooseMissionThatSortsFirstTakesNoSlotOfTheDataSets)
+{
+    const fs::path folder = ulvax::test::ScratchDir("mission_slots_new");
+    const fs::path data = ulvax::test::SourceDir() / "data";
+    files_test::WriteBytes(folder / "ulvax_00.dat", files_test::BuildPack(PackNodeOf(data, "")));
+    const std::map<int32_t, MissionTexts> packed = LoadMissions(folder);
+    std::string drill = ReadText(data / "universe" / "missions" / "gunnery_drill.mission");
+    const size_t header = drill.find("MISSION gunnery_drill");
+    ASSERT_NE(header, std::string::npos);
+    drill.replace(header, std::string("MISSION gunnery_drill").size(), "MISSION aaa_skirmish");
+    files_test::WriteText(folder / "universe" / "missions" / "aaa_skirmish.mission", drill);
+
+    std::map<int32_t, MissionTexts> added = LoadMissions(folder);
+    int32_t newSlot = 0;
+    for (const auto& [slot, texts] : added)
+        if (texts.Name == "aaa_skirmish")
+            newSlot = slot;
+    ASSERT_NE(newSlot, 0);
+    EXPECT_EQ(packed.count(newSlot), 0u) << "the new mission took the data set's slot " << newSlot;
+    added.erase(newSlot);
+    EXPECT_EQ(added, packed);
+}

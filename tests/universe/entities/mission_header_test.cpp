@@ -256,3 +256,37 @@ TEST_F(MissionHeaders, TheMissionFoldersLinksListEachFolderOnce)
         EXPECT_EQ(U->Missions[4], nullptr);
     }
 }
+
+// A mission file as deep below the mission folder as the data pack's folders may go is read; one
+// folder deeper is an input error naming that folder. The walk went on without a word until the
+// folders' paths grew too long for the disk (some 2,000 levels), and left out what lay below.
+TEST_F(MissionHeaders, AMissionFolderDeeperThanThePacksFoldersIsAnInputErrorNamingIt)
+{
+    for (const int depth : {MaxMissionFolderDepth, MaxMissionFolderDepth + 1}) {
+        SCOPED_TRACE(depth);
+        std::string folder = "universe\\missions" + std::to_string(depth) + "\\";
+        const std::string top = folder;
+        for (int level = 0; level < depth; ++level)
+            folder += "d\\";
+        Chain.Write(folder + "deep.mission", "MISSION deep\n");
+        U = std::make_unique<Universe>();
+        TheUniverse = U.get();
+        files_test::CatchInputErrors catcher;
+        std::string report;
+        try {
+            FolderWalk walk;
+            U->LoadMissionFolder(top.c_str(), walk);
+        } catch (const files_test::InputErrorThrown& e) {
+            report = e.what();
+        }
+        if (depth == MaxMissionFolderDepth) {
+            EXPECT_EQ(report, "");
+            ASSERT_NE(U->Missions[1], nullptr);
+            EXPECT_EQ(U->Missions[1]->Name, "deep");
+        } else {
+            EXPECT_EQ(report.rfind("File: " + folder + "\n", 0), 0u) << report;
+            EXPECT_NE(report.find("Mission folders nested more than 64 deep"), std::string::npos) << report;
+            EXPECT_EQ(U->Missions[1], nullptr);
+        }
+    }
+}

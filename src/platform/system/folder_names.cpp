@@ -1,0 +1,189 @@
+// The names of disk folders, read once and kept while they stay true (see folder_names.h).
+#include "platform/system/folder_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::atomic<uint64_t> CallsMade{0};
+std::atomic<uint64_t> NamesTaken{0};
+
+thread_local FolderMeter* Meter = nullptr;
+
+// A folder's names as kept, with the modification time they are true for.
+struct Kept {
+    std::shared_ptr<const FolderNames> Names;
+    timespec Modified{};
+};
+
+std::mutex KeptLock;
+std::map<DiskFolderId, Kept>& KeptFolders()
+{
+    static std::map<DiskFolderId, Kept> folders;
+    return folders;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether names read at readStart, of a folder whose modification time was modified just before, stay
+// true until the time changes. A change after the reading began gets a time not before readStart (the
+// file system stamps with the same coarse clock), so it shows unless the folder's time already stood at
+// or after it. A file system that keeps whole seconds only (no fraction in the time) may stamp a later
+// change with the same second: there the time must lie two seconds before the reading.
+bool TrueUntilChanged(const timespec& modified, const timespec& readStart)
+{
+    if (modified.tv_nsec == 0)
+        return modified.tv_sec + 2 <= readStart.tv_sec;
+    return modified.tv_sec != readStart.tv_sec ? modified.tv_sec < readStart.tv_sec
+                                               : modified.tv_nsec < readStart.tv_nsec;
+}
+
+DiskKind KindOf(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return DiskKind::File;
+    case DT_DIR: return DiskKind::Folder;
+    case DT_LNK: return DiskKind::Link;
+    default: return DiskKind::Other;
+    }
+}
+
+DiskKind KindOf(const struct stat& entry)
+{
+    if (S_ISREG(entry.st_mode))
+        return DiskKind::File;
+    if (S_ISDIR(entry.st_mode))
+        return DiskKind::Folder;
+    return S_ISLNK(entry.st_mode) ? DiskKind::Link : DiskKind::Other;
+}
+
+// Reads the folder's names, at most allowed of them and one more (so that a bounded reader sees there
+// were more without reading them all). None when it cannot be opened.
+std::shared_ptr<FolderNames> ReadNames(const std::string& path, const DiskFolderId& id, size_t allowed)
+{
+    CountDiskCalls(1);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return nullptr;
+    auto names = std::make_shared<FolderNames>();
+    names->Id = id;
+    struct Read {
+        std::string Fold;
+        FolderNames::Entry Entry;
+    };
+    std::vector<Read> read;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (names->NamesRead > allowed) {
+            names->Cut = true;
+            break;
+        }
+        ++names->NamesRead;
+        DiskKind kind = KindOf(entry->d_type);
+        if (entry->d_type == DT_UNKNOWN) {
+            // A file system that does not say the kind in its listing: one look-up of the entry.
+            struct stat st;
+            CountDiskCalls(1);
+            kind = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st) : DiskKind::Other;
+        }
+        read.push_back(Read{FoldName(name), FolderNames::Entry{name, kind}});
+    }
+    ::closedir(dir);
+    NamesTaken.fetch_add(names->NamesRead, std::memory_order_relaxed);
+    std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+        return a.Fold != b.Fold ? a.Fold < b.Fold : a.Entry.Name < b.Entry.Name;
+    });
+    // Sorted by the folded name, then exactly: the first of each fold is its smallest spelling.
+    names->Entries.reserve(read.size());
+    names->ByFold.reserve(read.size());
+    for (Read& r : read) {
+        names->ByFold.emplace(std::move(r.Fold), r.Entry.Name);
+        names->Entries.push_back(std::move(r.Entry));
+    }
+    return names;
+}
+
+}  // namespace
+
+const std::string* FolderNames::Spelling(const std::string& name) const
+{
+    const auto found = ByFold.find(FoldName(name));
+    return found == ByFold.end() ? nullptr : &found->second;
+}
+
+std::string FoldName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
+
+FolderMeter* SetFolderMeter(FolderMeter* meter)
+{
+    FolderMeter* previous = Meter;
+    Meter = meter;
+    return previous;
+}
+
+std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool metered)
+{
+    struct stat folder;
+    CountDiskCalls(1);
+    if (::stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return nullptr;
+    const DiskFolderId id{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
+    FolderMeter* meter = metered ? Meter : nullptr;
+    std::shared_ptr<const FolderNames> names;
+    {
+        std::lock_guard<std::mutex> guard(KeptLock);
+        const auto kept = KeptFolders().find(id);
+        if (kept != KeptFolders().end() && SameTime(kept->second.Modified, folder.st_mtim))
+            names = kept->second.Names;
+    }
+    if (!names) {
+        timespec readStart{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
+        std::shared_ptr<FolderNames> read = ReadNames(path, id, meter ? meter->NamesAllowed(id) : SIZE_MAX);
+        if (!read)
+            return nullptr;
+        if (!read->Cut && TrueUntilChanged(folder.st_mtim, readStart)) {
+            std::lock_guard<std::mutex> guard(KeptLock);
+            KeptFolders()[id] = Kept{read, folder.st_mtim};
+        }
+        names = std::move(read);
+    }
+    // (The meter may end the reading with an input error: nothing is held here then.)
+    if (meter)
+        meter->Used(path, *names);
+    return names;
+}
+
+void ForgetFolderNames()
+{
+    std::lock_guard<std::mutex> guard(KeptLock);
+    KeptFolders().clear();
+}
+
+DiskWork DiskWorkDone()
+{
+    return DiskWork{CallsMade.load(std::memory_order_relaxed), NamesTaken.load(std::memory_order_relaxed)};
+}
+
+void CountDiskCalls(uint64_t calls) { CallsMade.fetch_add(calls, std::memory_order_relaxed); }
+
+}  // namespace platform
