@@ -33,6 +33,9 @@ public:
     // Shows text in the screen's message box with a set of buttons; false when it has none. The box
     // ends the game's modal loop with the pressed button's value (Game::EndModal).
     virtual bool ShowMessageBox(const char* /*text*/, int /*buttons*/) { return false; }
+    // Whether the screen's message box is open with a notice (the OK button alone) that the player
+    // has not dismissed yet.
+    virtual bool NoticeOpen() { return false; }
     // Opens the screen's in-game menu (Escape outside a battle); false when it has none.
     virtual bool OpenIngameMenu() { return false; }
 };

@@ -355,14 +355,14 @@ void UStory::Update()
             State = StoryIdle;
         break;
     case StoryPlayingMovie:
-        if (Host && Host->MoviePlaying())
+        if (Host && (Host->MoviePlaying() || Host->NoticeOpen()))
             break;
         SetBriefing(0);
         if (!Host || !Host->BriefingShown())
             EnterMission();
         break;
     case StoryBetweenBriefings: {
-        if (Host && Host->Busy())
+        if (Host && (Host->Busy() || Host->NoticeOpen()))
             break;
         State = StoryBriefingShown;
         ++ActBriefing;

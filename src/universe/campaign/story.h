@@ -51,6 +51,9 @@ public:
     virtual void EndBriefing() { }
     // The two flags during which no briefing starts.
     virtual bool Busy() { return false; }
+    // A notice waits on the screen for the player to dismiss it (a report with OK only): no briefing
+    // starts over it, so that it is read before the briefing and is not left behind by it.
+    virtual bool NoticeOpen() { return false; }
     virtual void SetBriefingDisplay(bool /*on*/) { }
     virtual void QuitMission() { }
     // The automatic save of the story's position; under the given name when one is given.
