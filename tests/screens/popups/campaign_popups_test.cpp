@@ -20,6 +20,7 @@
 #include "screens/popups/campaign_popups.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -57,6 +58,11 @@ protected:
         game->SaveRoot = (Root / "save").string() + "\\";
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
+        // The campaign's first mission: the story's episode 1, mission 1.
+        auto* first = new UMission(*U);
+        first->Id = 11;
+        first->StoryMission[0] = first->StoryMission[1] = 1;
+        U->Missions[11] = first;
         CampaignAsk = Answer;
         Menu = std::make_unique<GSMP_Menu>(&Queue);
         Menu->Activate(false);
@@ -229,6 +235,43 @@ TEST_F(CampaignPopups, ContinuingListsTheCampaignsInNameOrderWithTheLastOnePlaye
         EXPECT_TRUE(Menu->OnPress({}, 27, 0));
         Menu->OnUpdate(0.01f, true);
     }
+}
+
+// A game whose missions begin no campaign (a modification with missions of its own only): New campaign
+// and Continue campaign say so before they ask anything, open no pop-up and make no folder, in the
+// modification's own words there. A mission of another place in the story begins none.
+TEST_F(CampaignPopups, WithoutACampaignNeitherPopUpOpensAndNoFolderIsMade)
+{
+    fs::create_directories(Root / "save" / "Old");
+    U->Missions[11]->StoryMission[1] = 2;
+    auto* own = new UMission(*U);
+    own->Id = 1;
+    own->Name = "skirmish";
+    U->Missions[1] = own;
+    struct Case {
+        const char* Modification;
+        void (*Open)();
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"honest", GSMP_Menu::OpenStartCampaign, "scacap_ErrModNoCampaign"},
+        {"honest", GSMP_Menu::OpenContinueCampaign, "scacap_ErrModNoCampaign"},
+        {"", GSMP_Menu::OpenStartCampaign, "scacap_ErrNoCampaign"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Modification) + " " + c.Message);
+        StrCopy(Settings.Misc_GameName, sizeof Settings.Misc_GameName, c.Modification);
+        Told().clear();
+        c.Open();
+        EXPECT_EQ(Menu->mPopup, nullptr);
+        EXPECT_EQ(Told(), std::vector<std::string>{TextTable.Find(c.Message)});
+        EXPECT_EQ(Folders(), std::vector<std::string>{"Old"});
+    }
+    // With the campaign's first mission back, New campaign asks for the name.
+    U->Missions[11]->StoryMission[1] = 1;
+    Told().clear();
+    Start();
+    EXPECT_TRUE(Told().empty());
 }
 
 TEST_F(CampaignPopups, ACampaignWhoseFolderWentIsNotResumedInAnotherProfile)
