@@ -169,22 +169,15 @@ bool SaveFolderHolds(const std::string& name)
     return false;
 }
 
-bool CampaignAvailable()
-{
-    if (!TheUniverse)
-        return false;
-    for (const UMission* mission : TheUniverse->Missions)
-        if (mission && mission->StoryMission[0] == 1 && mission->StoryMission[1] == 1)
-            return true;
-    return false;
-}
+bool CampaignAvailable() { return TheUniverse && TheUniverse->Story && TheUniverse->Story->HasCampaign(); }
 
 bool RefuseWithoutCampaign()
 {
     if (CampaignAvailable())
         return false;
     const char* id = Settings.Misc_GameName[0] ? "scacap_ErrModNoCampaign" : "scacap_ErrNoCampaign";
-    LogPrint("Main menu: no campaign to start or continue (no mission is the story's episode 1, mission 1)");
+    LogPrint("Main menu: no campaign to start or continue (%s)",
+             Settings.Misc_GameName[0] ? "a modification has none" : "no mission is the story's episode 1, mission 1");
     ShowCampaignMessage(id);
     return true;
 }

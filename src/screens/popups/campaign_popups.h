@@ -49,8 +49,7 @@ bool SaveFolderHolds(const std::string& name);
 bool SameName(const std::string& a, const std::string& b);
 // The name cut to length characters followed by "..." when it is longer, upper-cased.
 std::string ShownName(const std::string& name, size_t length);
-// Whether the game has a campaign: one of the universe's missions is the story's first (its header's
-// "storymission 1 1"), which a new campaign starts with. A modification may have none.
+// Whether the game has a campaign to start or continue (UStory::HasCampaign): a modification has none.
 bool CampaignAvailable();
 // Without a campaign, tells the player so (a modification in its own words) and answers true: New
 // campaign and Continue campaign then ask nothing and make no folder.

@@ -95,6 +95,16 @@ bool UStory::Init()
     return true;
 }
 
+bool UStory::HasCampaign() const
+{
+    if (ModificationActive())
+        return false;
+    for (const UMission* mission : Owner.Missions)
+        if (mission && mission->StoryMission[0] == 1 && mission->StoryMission[1] == 1)
+            return true;
+    return false;
+}
+
 void UStory::SetDifficultyLevel(int32_t level) { DifficultyLevel = std::clamp(level, 1, 3); }
 
 int32_t UStory::SlotOf(int32_t episode, int32_t mission)

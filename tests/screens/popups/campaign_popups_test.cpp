@@ -12,6 +12,7 @@
 
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "basic/files/pack_file.h"
 #include "game/game.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/option/gui_check_box.h"
@@ -237,37 +238,42 @@ TEST_F(CampaignPopups, ContinuingListsTheCampaignsInNameOrderWithTheLastOnePlaye
     }
 }
 
-// A game whose missions begin no campaign (a modification with missions of its own only): New campaign
-// and Continue campaign say so before they ask anything, open no pop-up and make no folder, in the
-// modification's own words there. A mission of another place in the story begins none.
+// Without a campaign, New campaign and Continue campaign say so before they ask anything, open no
+// pop-up and make no folder: in a modification (its story reads no rules of its own, whatever its
+// missions), in its own words, and in a game none of whose missions begins one.
 TEST_F(CampaignPopups, WithoutACampaignNeitherPopUpOpensAndNoFolderIsMade)
 {
     fs::create_directories(Root / "save" / "Old");
-    U->Missions[11]->StoryMission[1] = 2;
-    auto* own = new UMission(*U);
-    own->Id = 1;
-    own->Name = "skirmish";
-    U->Missions[1] = own;
+    PackFile* const chain = PackChain;
+    PackFile modded;  // a modification's pack chain: its pack is searched before the game's
+    modded.Mod = new PackFile;
     struct Case {
-        const char* Modification;
+        const char* What;
+        bool Modification;
+        int32_t FirstMission;  // the mission number of slot 11's story pair (1: the campaign's first)
         void (*Open)();
         const char* Message;
     };
     const Case cases[] = {
-        {"honest", GSMP_Menu::OpenStartCampaign, "scacap_ErrModNoCampaign"},
-        {"honest", GSMP_Menu::OpenContinueCampaign, "scacap_ErrModNoCampaign"},
-        {"", GSMP_Menu::OpenStartCampaign, "scacap_ErrNoCampaign"},
+        {"a modification, New campaign", true, 1, GSMP_Menu::OpenStartCampaign, "scacap_ErrModNoCampaign"},
+        {"a modification, Continue campaign", true, 1, GSMP_Menu::OpenContinueCampaign, "scacap_ErrModNoCampaign"},
+        {"no mission begins a campaign", false, 2, GSMP_Menu::OpenStartCampaign, "scacap_ErrNoCampaign"},
+        {"no mission begins a campaign, Continue", false, 2, GSMP_Menu::OpenContinueCampaign, "scacap_ErrNoCampaign"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Modification) + " " + c.Message);
-        StrCopy(Settings.Misc_GameName, sizeof Settings.Misc_GameName, c.Modification);
+        SCOPED_TRACE(c.What);
+        PackChain = c.Modification ? &modded : nullptr;
+        StrCopy(Settings.Misc_GameName, sizeof Settings.Misc_GameName, c.Modification ? "honest" : "");
+        U->Missions[11]->StoryMission[1] = c.FirstMission;
         Told().clear();
         c.Open();
         EXPECT_EQ(Menu->mPopup, nullptr);
         EXPECT_EQ(Told(), std::vector<std::string>{TextTable.Find(c.Message)});
         EXPECT_EQ(Folders(), std::vector<std::string>{"Old"});
     }
-    // With the campaign's first mission back, New campaign asks for the name.
+    PackChain = chain;
+    // With the campaign's first mission, outside a modification, New campaign asks for the name.
+    Settings.Misc_GameName[0] = 0;
     U->Missions[11]->StoryMission[1] = 1;
     Told().clear();
     Start();
