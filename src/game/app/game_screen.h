@@ -90,3 +90,7 @@ public:
 void SetScreenFactory(ScreenFactory* factory);
 // The registered factory, or null.
 ScreenFactory* GetScreenFactory();
+// The screen whose message box the game's messages and questions go to: the factory's active common
+// screen while it is the screen the player sees. None while the screens change: a box on a screen that
+// is going would be out of sight, and a question on it could not be answered.
+GameScreen* MessageScreen();

@@ -174,7 +174,9 @@ public:
     }
     bool BriefingEndRequested() override { return TheGameState && TheGameState->BriefingEndRequest; }
     // A notice on the screen the player sees (the one that a lost mission is played again, a report
-    // kept from the screen before) is read before the mission's briefing begins.
+    // kept from the screen before) is read before the mission's briefing begins. One kept while no
+    // screen is there (the first mission's new game) shows with the briefing's star map, and goes with
+    // the briefing at the latest.
     bool NoticeOpen() override
     {
         ScreenFactory* screens = GetScreenFactory();

@@ -17,6 +17,7 @@
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/windows/message_box.h"
+#include "platform/window/message_source.h"
 #include "support/debriefing_rows.h"
 
 using campaign_test::CampaignRun;
@@ -559,6 +560,44 @@ TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
     EXPECT_EQ(Story()->ActMission[0], 1);
     EXPECT_EQ(Story()->ActMission[1], 2);
     EXPECT_TRUE(fs::exists(folder / "Later.sav")) << "a refused save is left as it is";
+}
+
+// The first mission played again (the in-game menu's Restart mission, answered Yes) starts from a new
+// game, with no screen to tell it on until the briefing's star map: the notice that the mission is
+// played again is shown there, over the briefing, and goes with the briefing; the star map after it
+// takes its keys ('M' enters the battle).
+TEST_F(CampaignRun, TheFirstMissionPlayedAgainTellsSoWithItsBriefingAndNotAfter)
+{
+    SeedRandom(20261220);
+    Start();
+    StartNewCampaign();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    SkipBriefing();
+    if (HasFatalFailure())
+        return;
+    // Yes, waiting in the window's queue for the question's modal loop.
+    WindowMessage yes;
+    yes.Message = msg::KeyDown;
+    yes.WParam = key::Enter;
+    game->Messages()->InjectInput(yes);
+    yes.Message = msg::KeyUp;
+    yes.LParam = msg::KeyReleaseFlag;
+    game->Messages()->InjectInput(yes);
+    GuiCast<GSStarMap>(CurrentScreen)->OnMenuCommand("restartmission");
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 600));
+    EXPECT_EQ(Story()->ActMission[1], 1);
+    ASSERT_TRUE(RunUntil([&] { return !MessageShown().empty(); }, 20)) << "the notice is not lost";
+    EXPECT_NE(MessageShown().find("played again from where it began"), std::string::npos) << MessageShown();
+    SkipBriefing();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(MessageShown(), "") << "the notice stays after the briefing";
+    game->HandleMessage(msg::KeyDown, 'M', 0);
+    game->HandleMessage(msg::KeyUp, 'M', msg::KeyReleaseFlag);
+    EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300))
+        << "'M' enters the battle";
 }
 
 // A lost mission played again from its automatic save tells the player that the refit made before it
