@@ -490,8 +490,7 @@ void Game::EndModal(int32_t result)
 
 int32_t Game::ShowModalText(const char* text, int32_t buttons)
 {
-    ScreenFactory* screens = GetScreenFactory();
-    GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr;
+    GameScreen* common = MessageScreen();
     if (!common || !common->ShowMessageBox(text, buttons)) {
         // Nothing can show the text and wait for an answer: it goes to the log instead.
         LogPrint("Message: %s", text ? text : "");

@@ -2,6 +2,8 @@
 #include "basic/files/in_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -365,6 +367,71 @@ bool InFile::FindChunk(const char* identifier, uint32_t& length, uint32_t& remai
     return false;
 }
 
+namespace {
+
+// A reported line as the player reads it: a control character other than the tab (a NUL byte would
+// end the shown text there, and the description after it) is written as "\xNN", four characters wide.
+bool ShownEscaped(unsigned char c) { return c < 0x20 && c != '\t'; }
+uint32_t ShownWidth(char c) { return ShownEscaped(static_cast<unsigned char>(c)) ? 4 : 1; }
+
+void AppendShown(std::string& text, const char* bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (ShownEscaped(c)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+            text += escaped;
+        } else {
+            text += char(c);
+        }
+    }
+}
+
+// Why the bytes are no text the tokenizer reads, whatever the reader expected: a file in UTF-16 (its
+// byte-order mark, or a zero beside each of its first two characters), a UTF-8 byte-order mark where
+// the reader stopped at the file's start, or a NUL byte where it stopped. Null when none of these.
+const char* TextFormProblem(const char* data, uint32_t size, uint32_t tokenStart)
+{
+    const auto byte = [&](uint32_t i) { return i < size ? static_cast<unsigned char>(data[i]) : 0x100u; };
+    if ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))
+        return "A UTF-16 file is not read: save it as UTF-8 or ASCII";
+    const bool littleEndian = byte(0) && !byte(1) && byte(2) && byte(2) < 0x100 && !byte(3);
+    const bool bigEndian = !byte(0) && byte(1) && byte(1) < 0x100 && !byte(2) && byte(3) && byte(3) < 0x100;
+    if (littleEndian || bigEndian)
+        return "A UTF-16 file is not read: save it as UTF-8 or ASCII";
+    if (tokenStart == 0 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+        return "A byte-order mark begins the file: save it as UTF-8 without one, or as ASCII";
+    if (tokenStart < size && data[tokenStart] == 0)
+        return "Not a text file: NUL byte";
+    return nullptr;
+}
+
+// What a reader that gave no description stopped at: the kind of the last token, or the end.
+std::string UnexpectedToken(const char* data, uint32_t size, uint32_t tokenStart)
+{
+    if (tokenStart >= size)
+        return "Unexpected end of file";
+    const auto c = static_cast<unsigned char>(data[tokenStart]);
+    if (std::isalpha(c) || c == '_' || c == '$')
+        return "Unexpected word";
+    if (std::isdigit(c) || c == '+' || c == '-' || c == '.')
+        return "Unexpected number";
+    if (c == '"' || c == '\'')
+        return "Unexpected string";
+    if (c == '#')
+        return "Unexpected value";
+    if (c != 0 && std::strchr("()*,/;<=>[]{}", c))
+        return "Unexpected symbol";
+    if (c > 0x20 && c < 0x7F)
+        return "Unexpected character";
+    char text[48];
+    std::snprintf(text, sizeof text, "Unexpected character (byte 0x%02X)", unsigned(c));
+    return text;
+}
+
+}  // namespace
+
 std::string InFile::FormatInputError(const char* description) const
 {
     const InFile* f = Innermost();
@@ -375,27 +442,40 @@ std::string InFile::FormatInputError(const char* description) const
     else
         std::snprintf(head, sizeof head, "File: %.500s", f->Name.c_str());
     std::string text = head;
+    std::string what = description ? description : "";
     if (f->Data) {
-        // The line of the last token, with the token marked; each piece cut to keep the report short.
+        // The line of the last token, with the token marked; each piece cut to at most Piece characters
+        // as shown, to keep the report short.
         constexpr uint32_t Piece = 300;
         const char* data = f->Data.get();
         const uint32_t start = std::min(f->TokenStart, f->Size);
         const uint32_t end = std::max(start, std::min(f->Pos, f->Size));
-        uint32_t lineStart = start;
-        while (lineStart > 0 && data[lineStart - 1] != '\r' && data[lineStart - 1] != '\n' && start - lineStart < Piece)
+        uint32_t lineStart = start, width = 0;
+        while (lineStart > 0 && data[lineStart - 1] != '\r' && data[lineStart - 1] != '\n' &&
+               (width += ShownWidth(data[lineStart - 1])) <= Piece)
             --lineStart;
+        uint32_t tokenEnd = start;
+        for (width = 0; tokenEnd < end && (width += ShownWidth(data[tokenEnd])) <= Piece;)
+            ++tokenEnd;
         uint32_t lineEnd = end;
-        while (lineEnd < f->Size && data[lineEnd] != '\r' && data[lineEnd] != '\n' && lineEnd - end < Piece)
+        for (width = 0; lineEnd < f->Size && data[lineEnd] != '\r' && data[lineEnd] != '\n' &&
+                        (width += ShownWidth(data[lineEnd])) <= Piece;)
             ++lineEnd;
-        text.append(data + lineStart, start - lineStart);
+        AppendShown(text, data + lineStart, start - lineStart);
         text += ">>>";
-        text.append(data + start, std::min(end - start, Piece));
+        AppendShown(text, data + start, tokenEnd - start);
         text += "<<<";
-        text.append(data + end, lineEnd - end);
+        AppendShown(text, data + end, lineEnd - end);
+        // Every report says what is wrong: bytes that are no text say so before what the reader
+        // expected, and a reader that said nothing is told by what it stopped at.
+        if (const char* problem = TextFormProblem(data, f->Size, start))
+            what = problem;
+        else if (what.empty())
+            what = UnexpectedToken(data, f->Size, start);
     }
-    if (description && *description) {
+    if (!what.empty()) {
         text += "\n\nDescription: ";
-        text += description;
+        text += what;
     }
     return text;
 }

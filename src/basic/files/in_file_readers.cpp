@@ -510,6 +510,14 @@ bool ScanListInt(InFile& f, int32_t& tokenLine, int32_t& value, char* token, siz
     return true;
 }
 
+// A list of integers ends with ";": what stands there instead is reported.
+[[noreturn]] void EndListError(InFile& f, int32_t kind)
+{
+    if (kind == TokenEnd)
+        f.InputError("Unexpected end of file");
+    f.InputError("Not the expected symbol: a list of numbers ends with \";\"");
+}
+
 }  // namespace
 
 bool InFile::ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat)
@@ -871,7 +879,7 @@ void InFile::ReadId(uint8_t* flags, int32_t low, int32_t high)
         flags[value] = 1;
     }
     if (kind != TokenSymbol || std::strcmp(token, ";") != 0)
-        InputError();
+        EndListError(*this, kind);
 }
 
 void InFile::ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high)
@@ -886,7 +894,7 @@ void InFile::ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_
         values[count++] = value;
     }
     if (kind != TokenSymbol || std::strcmp(token, ";") != 0)
-        InputError();
+        EndListError(*this, kind);
 }
 
 const char* InFile::ReadLocalized(char* buffer, size_t capacity, bool endAllowed)

@@ -33,6 +33,9 @@ public:
     // Shows text in the screen's message box with a set of buttons; false when it has none. The box
     // ends the game's modal loop with the pressed button's value (Game::EndModal).
     virtual bool ShowMessageBox(const char* /*text*/, int /*buttons*/) { return false; }
+    // Whether the screen's message box is open with a notice (the OK button alone) that the player
+    // has not dismissed yet.
+    virtual bool NoticeOpen() { return false; }
     // Opens the screen's in-game menu (Escape outside a battle); false when it has none.
     virtual bool OpenIngameMenu() { return false; }
 };
@@ -87,3 +90,7 @@ public:
 void SetScreenFactory(ScreenFactory* factory);
 // The registered factory, or null.
 ScreenFactory* GetScreenFactory();
+// The screen whose message box the game's messages and questions go to: the factory's active common
+// screen while it is the screen the player sees. None while the screens change: a box on a screen that
+// is going would be out of sight, and a question on it could not be answered.
+GameScreen* MessageScreen();

@@ -8,6 +8,7 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "game/app/game_screen.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "universe/campaign/story.h"
@@ -17,7 +18,8 @@
 namespace {
 
 // Told to the player when a mission is played again: it starts from the position its automatic save
-// (or, for the first mission, the new game) holds, written before the mission was briefed.
+// (or, for the first mission, the new game) holds, written before the mission was briefed. The notice
+// shows on the star map the game opens, and the mission's briefing waits until the player dismisses it.
 constexpr const char* ReplayText =
     "The mission is played again from where it began, before its briefing: the fleet's refits and "
     "repairs, its resource points and the depot's stock are as they were then; what was changed "
@@ -171,6 +173,16 @@ public:
             TheGameState->BriefingChosen = true;
     }
     bool BriefingEndRequested() override { return TheGameState && TheGameState->BriefingEndRequest; }
+    // A notice on the screen the player sees (the one that a lost mission is played again, a report
+    // kept from the screen before) is read before the mission's briefing begins. One kept while no
+    // screen is there (the first mission's new game) shows with the briefing's star map, and goes with
+    // the briefing at the latest.
+    bool NoticeOpen() override
+    {
+        ScreenFactory* screens = GetScreenFactory();
+        GameScreen* current = screens ? screens->CurrentScreen() : nullptr;
+        return current && current->NoticeOpen();
+    }
     // No briefing starts while a State waits for the fade or a scene's start-up scripts run.
     bool Busy() override { return TheGameState && (TheGameState->PendingState != 0 || TheGameState->InsideSceneInit); }
     void SetBriefingDisplay(bool on) override

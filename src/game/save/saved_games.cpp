@@ -155,9 +155,13 @@ void ReportToPlayer(const std::string& text)
     const std::string shown = PlayersText(text);
     if (TheGame)
         TheGame->LastReport = shown;
-    if (ScreenFactory* screens = GetScreenFactory())
-        if (GameScreen* common = screens->ActiveCommonScreen())
-            common->ShowMessageBox(shown.c_str(), 0);
+    // Shown on the screen the player sees; while none is there (a new game has none until its first
+    // screen opens, and the screen it was asked from may be going) the next screen that opens shows
+    // it, so that the player is not left untold.
+    if (GameScreen* common = MessageScreen(); common && common->ShowMessageBox(shown.c_str(), 0))
+        return;
+    if (TheGame && GetScreenFactory() && !TheGame->IsDedicated())
+        TheGame->KeepForNextScreen(shown);
 }
 
 // What a damaged save's input error tells: the file, the line the reader stopped at and the reader's
@@ -600,9 +604,9 @@ void Game::ShowPendingReport()
     text.swap(PendingReport);
     if (text.empty())
         return;
-    if (ScreenFactory* screens = GetScreenFactory())
-        if (GameScreen* common = screens->ActiveCommonScreen())
-            common->ShowMessageBox(text.c_str(), 0);
+    GameScreen* common = MessageScreen();
+    if (!common || !common->ShowMessageBox(text.c_str(), 0))
+        PendingReport.swap(text);  // still kept for the screen that opens next
 }
 
 void Game::DeleteSave(const char* name) { DeleteSave(ProfileFolder, name); }

@@ -834,9 +834,11 @@ void GVSpace::TellPlayer(const char* textId)
 {
     const char* text = TextTable.Find(textId);
     LogPrint("Message: %s", text ? text : "");
-    if (ScreenFactory* screens = GetScreenFactory())
-        if (GameScreen* common = screens->ActiveCommonScreen())
-            common->ShowMessageBox(text ? text : "", 0);
+    // On the screen the player sees; while the screens change, on the one that opens next.
+    if (GameScreen* common = MessageScreen(); common && common->ShowMessageBox(text ? text : "", 0))
+        return;
+    if (TheGame && GetScreenFactory() && !TheGame->IsDedicated())
+        TheGame->KeepForNextScreen(text ? text : "");
 }
 
 bool GVSpace::LeaveForMainMenu(const char* textId)

@@ -47,6 +47,12 @@ bool GSGameScreen::ShowMessageBox(const char* text, int buttons)
     return true;
 }
 
+bool GSGameScreen::NoticeOpen()
+{
+    const MessageBoxWnd* box = FindMessageBox(Screen);
+    return box && box->mOpenState != GuiClosed && box->mButtonSet == MessageBoxWnd::SetOK;
+}
+
 bool GSGameScreen::OnHiddenCommand(const char* text) { return Screen && Screen->OnTextCommand(text); }
 
 bool GSGameScreen::OpenIngameMenu()

@@ -22,6 +22,7 @@ public:
     void Close() override;
     // Shows the text in the screen's message box ("MsgBox"); false when the screen has none.
     bool ShowMessageBox(const char* text, int buttons) override;
+    bool NoticeOpen() override;
     // Opens the in-game menu of a common screen; false for any other screen.
     bool OpenIngameMenu() override;
     // A typed word goes to the screen.

@@ -193,6 +193,7 @@ GSLoadSave::~GSLoadSave()
 {
     ForgetShot();
     delete mPicture;
+    delete mNoShotQuads;
 }
 
 void GSLoadSave::ForgetShot()
@@ -200,6 +201,22 @@ void GSLoadSave::ForgetShot()
     if (mShot && mShot != mAutoPicture)
         mShot->Release();
     mShot = nullptr;
+    mNoShotText.clear();
+}
+
+void GSLoadSave::ShowShotOf(SaveListItem* item)
+{
+    ForgetShot();
+    mShot = TheGame ? TheGame->ReadSaveShot(Folder(), item->mFile.c_str()) : nullptr;
+    if (mShot)
+        return;
+    // The picture of saves without one is only a plate: the line below it says why there is none.
+    mShot = mAutoPicture;
+    mNoShotText = TextTable.Find(item->IsAutomatic() ? "lscap_NoShotAutoSave" : "lscap_NoShot");
+    for (char& c : mNoShotText)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    delete mNoShotQuads;
+    mNoShotQuads = NewFixedGlyphBatch(mNoShotText.size());
 }
 
 void GSLoadSave::ShowItems(bool shown)
@@ -265,8 +282,12 @@ void GSLoadSave::Layout()
                     0xBF000000);
     if (mShot && mPicture) {
         const GuiRect area{mShotBox.Left + 8, mShotBox.Top + 30, mShotBox.Right - 28, mShotBox.Bottom - 4};
-        DrawImageCentered(mPicture, {(area.Left + area.Right) * 0.5f, (area.Top + area.Bottom) * 0.5f}, mShot,
-                          0xFFFFFFFF, 65);
+        const GuiPoint centre{(area.Left + area.Right) * 0.5f, (area.Top + area.Bottom) * 0.5f};
+        DrawImageCentered(mPicture, centre, mShot, 0xFFFFFFFF, 65);
+        if (!mNoShotText.empty() && mNoShotQuads) {
+            const float below = centre.Y + float(mShot->Height) * 0.5f + 10.0f;
+            mNoShotQuads->SetTextCentred({centre.X, below + 8.0f}, mNoShotText.c_str(), 0xFFD19F00, SaveSmallFont());
+        }
     }
 }
 
@@ -280,6 +301,8 @@ void GSLoadSave::Draw(int layer)
         box.Draw();
     if (mShot && mPicture)
         mPicture->Draw();
+    if (mShot && !mNoShotText.empty() && mNoShotQuads)
+        mNoShotQuads->Draw();
 }
 
 void GSLoadSave::Activate(bool animate)
@@ -432,10 +455,7 @@ void GSLoadSave::SelectSave(SaveListItem* item)
 {
     if (!item || item->IsPlaceholder())
         return;
-    ForgetShot();
-    mShot = TheGame ? TheGame->ReadSaveShot(Folder(), item->mFile.c_str()) : nullptr;
-    if (!mShot)
-        mShot = mAutoPicture;
+    ShowShotOf(item);
     SaveListItem* previous = mSave;
     mSave = item;
     if (previous)

@@ -108,10 +108,17 @@ public:
     GuiRect mShotBox;
     DTexture* mShot = nullptr;
     DTexture* mAutoPicture = nullptr;
+    // Below the picture of saves without one: why the chosen save has no picture of its own (an
+    // automatic save is written as a mission ends, without one; a save from the console or a damaged
+    // one has none either). Empty while the save's own picture shows.
+    std::string mNoShotText;
+    GuiQuads* mNoShotQuads = nullptr;
     GuiQuadPair mBackground;
     GuiQuads* mPicture = nullptr;
 
 private:
     void ForgetShot();
+    // The picture of the chosen save, or the picture of saves without one and the line that says so.
+    void ShowShotOf(SaveListItem* item);
     void ShowItems(bool shown);
 };

@@ -147,7 +147,7 @@ void GSMP_Menu::OnMenuItem(int index)
 
 void GSMP_Menu::OpenStartCampaign()
 {
-    if (!MainMenuScreen)
+    if (!MainMenuScreen || RefuseWithoutCampaign())
         return;
     MainMenuScreen->DropPopup();
     MainMenuScreen->mPopup = new StartCampaignPopup(MainMenuScreen);
@@ -156,7 +156,7 @@ void GSMP_Menu::OpenStartCampaign()
 
 void GSMP_Menu::OpenContinueCampaign()
 {
-    if (!MainMenuScreen)
+    if (!MainMenuScreen || RefuseWithoutCampaign())
         return;
     MainMenuScreen->DropPopup();
     MainMenuScreen->mPopup = new ContinueCampaignPopup(MainMenuScreen);

@@ -169,6 +169,19 @@ bool SaveFolderHolds(const std::string& name)
     return false;
 }
 
+bool CampaignAvailable() { return TheUniverse && TheUniverse->Story && TheUniverse->Story->HasCampaign(); }
+
+bool RefuseWithoutCampaign()
+{
+    if (CampaignAvailable())
+        return false;
+    const char* id = Settings.Misc_GameName[0] ? "scacap_ErrModNoCampaign" : "scacap_ErrNoCampaign";
+    LogPrint("Main menu: no campaign to start or continue (%s)",
+             Settings.Misc_GameName[0] ? "a modification has none" : "no mission is the story's episode 1, mission 1");
+    ShowCampaignMessage(id);
+    return true;
+}
+
 // ---- campaign rows ---------------------------------------------------------------------------------
 
 GuiTypeId CampaignListItem::Type()

@@ -49,6 +49,11 @@ bool SaveFolderHolds(const std::string& name);
 bool SameName(const std::string& a, const std::string& b);
 // The name cut to length characters followed by "..." when it is longer, upper-cased.
 std::string ShownName(const std::string& name, size_t length);
+// Whether the game has a campaign to start or continue (UStory::HasCampaign): a modification has none.
+bool CampaignAvailable();
+// Without a campaign, tells the player so (a modification in its own words) and answers true: New
+// campaign and Continue campaign then ask nothing and make no folder.
+bool RefuseWithoutCampaign();
 // Whether a campaign of that name would read like the load screen's row of the single battle's saves:
 // the same letters, letter case, blanks and underscores ignored.
 bool ReadsLikeSingleBattles(const std::string& name);

@@ -224,6 +224,12 @@ void GSStarMap::Open()
 
 void GSStarMap::Reshow()
 {
+    // A notice shown with the briefing (one kept while no screen was there to show it before) goes
+    // with the briefing the player saw: none is left over the map to take its keys. The briefings the
+    // story runs through unseen before the one it shows end here too, and leave the notice open.
+    if (TheGameState && TheGameState->BriefingDisplay && mMessageBox && mMessageBox->mOpenState != GuiClosed &&
+        mMessageBox->mButtonSet == MessageBoxWnd::SetOK)
+        mMessageBox->Finish(MsgBoxOK);
     mInputDelay = 1.0f;
     mNeedsLayout = 1;
     mBriefing = 0;

@@ -95,6 +95,16 @@ bool UStory::Init()
     return true;
 }
 
+bool UStory::HasCampaign() const
+{
+    if (ModificationActive())
+        return false;
+    for (const UMission* mission : Owner.Missions)
+        if (mission && mission->StoryMission[0] == 1 && mission->StoryMission[1] == 1)
+            return true;
+    return false;
+}
+
 void UStory::SetDifficultyLevel(int32_t level) { DifficultyLevel = std::clamp(level, 1, 3); }
 
 int32_t UStory::SlotOf(int32_t episode, int32_t mission)
@@ -355,14 +365,14 @@ void UStory::Update()
             State = StoryIdle;
         break;
     case StoryPlayingMovie:
-        if (Host && Host->MoviePlaying())
+        if (Host && (Host->MoviePlaying() || Host->NoticeOpen()))
             break;
         SetBriefing(0);
         if (!Host || !Host->BriefingShown())
             EnterMission();
         break;
     case StoryBetweenBriefings: {
-        if (Host && Host->Busy())
+        if (Host && (Host->Busy() || Host->NoticeOpen()))
             break;
         State = StoryBriefingShown;
         ++ActBriefing;

@@ -51,6 +51,9 @@ public:
     virtual void EndBriefing() { }
     // The two flags during which no briefing starts.
     virtual bool Busy() { return false; }
+    // A notice waits on the screen for the player to dismiss it (a report with OK only): no briefing
+    // starts over it, so that it is read before the briefing and is not left behind by it.
+    virtual bool NoticeOpen() { return false; }
     virtual void SetBriefingDisplay(bool /*on*/) { }
     virtual void QuitMission() { }
     // The automatic save of the story's position; under the given name when one is given.
@@ -151,6 +154,10 @@ public:
     // An episode of the campaign runs (a mission started on its own, outside the story, ends every
     // episode: StartStandaloneScene).
     bool InCampaign() const { return ActMission[0] != 0; }
+    // Whether a campaign can be started: the story read its own objects, rules and diary (a
+    // modification's story has none) and one of the universe's missions is its first (the header's
+    // "storymission 1 1"), which a new campaign begins with.
+    bool HasCampaign() const;
     // The current mission's log entry (the last), or none.
     LogEntry* CurrentLog() { return Log.empty() ? nullptr : &Log.back(); }
     // The mission slot of a story pair: episode x 10 + mission; 0 when that lies outside 1..299.

@@ -14,7 +14,9 @@
 namespace {
 
 using namespace files_test;
+using namespace std::string_literals;
 using Tokens = std::vector<std::pair<int, std::string>>;
+using Reader = void (*)(InFile&);
 
 Tokens ScanAll(InFile& f, bool raw = false, size_t capacity = TokenBufferSize)
 {
@@ -160,6 +162,90 @@ TEST(Tokenizer, BadDirectivesAreInputErrorsWithFileAndLine)
     const std::string text = InputErrorOf(chain, "outer.ini", "#include \"inc.ini\"", ScanEverything);
     EXPECT_EQ(text.rfind("File: inc.ini\nLine: 3\n\n 1 2 >>>#Bad<<<", 0), 0u) << text;
     EXPECT_EQ(chain.Pack.OpenFileCount, 0u) << "nothing left open after the error";
+}
+
+// Every input error says what is wrong, also for bytes that are no text: a file saved as UTF-16 (with
+// or without its byte-order mark), one with a UTF-8 byte-order mark, NUL bytes where the reader stops,
+// and a reader that gave no description of its own (told by what it stopped at). The quoted line shows
+// control bytes as "\xNN", so that no NUL byte cuts the report before its description.
+TEST(Tokenizer, EveryInputErrorSaysWhatIsWrong)
+{
+    LooseChain chain("tokens_error_texts");
+    static char word[TokenBufferSize];
+    const Reader twoWords = [](InFile& f) {
+        f.ReadIdent(word, sizeof word);
+        f.ReadIdent(word, sizeof word);
+    };
+    const Reader bare = [](InFile& f) {
+        f.ScanToken(word, sizeof word);
+        f.InputError();
+    };
+    const Reader idList = [](InFile& f) {
+        uint8_t flags[8];
+        f.ReadId(flags, 0, 8);
+    };
+    const std::string utf16 = "U\0T\0F\0 \0s\0i\0x\0t\0e\0e\0n\0"s;
+    const struct {
+        const char* what;
+        std::string bytes;
+        Reader read;
+        const char* line;  // the report's start up to its quoted line
+        const char* description;
+    } cases[] = {
+        {"UTF-16, little-endian mark", "\xFF\xFE" + utf16, twoWords, "Line: 1\n\n>>><<<\xFF\xFEU\\x00T\\x00",
+         "A UTF-16 file is not read: save it as UTF-8 or ASCII"},
+        {"UTF-16, big-endian mark", "\xFE\xFF" + std::string(1, '\0') + "U" + std::string(1, '\0') + "T", twoWords,
+         "Line: 1\n\n>>><<<\xFE\xFF\\x00U", "A UTF-16 file is not read: save it as UTF-8 or ASCII"},
+        {"UTF-16 without a mark", utf16, twoWords, "Line: 1\n\nU>>><<<\\x00T",
+         "A UTF-16 file is not read: save it as UTF-8 or ASCII"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBFRECT \"r\"", twoWords, "Line: 1\n\n>>><<<\xEF\xBB\xBFRECT",
+         "A byte-order mark begins the file: save it as UTF-8 without one, or as ASCII"},
+        {"ten NUL bytes", std::string(10, '\0'), twoWords, "Line: 1\n\n>>><<<\\x00\\x00\\x00",
+         "Not a text file: NUL byte"},
+        {"a NUL byte on the third line", "first\r\n\r\n\0 third"s, twoWords, "Line: 3\n\n>>><<<\\x00 third",
+         "Not a text file: NUL byte"},
+        {"a reader without a description, at a word", "1 two",
+         [](InFile& f) {
+             f.ReadInt();
+             f.ScanToken(word, sizeof word);
+             f.InputError();
+         },
+         "Line: 1\n\n1 >>>two<<<", "Unexpected word"},
+        {"a reader without a description, at a byte", "\x01x", bare, "Line: 1\n\n>>><<<\\x01x",
+         "Unexpected character (byte 0x01)"},
+        {"a reader without a description, at a Latin-1 letter", "\xE9t\xE9", bare, "Line: 1\n\n>>><<<\xE9t\xE9",
+         "Unexpected character (byte 0xE9)"},
+        {"a reader without a description, at the end", "last\r\n",
+         [](InFile& f) {
+             f.ReadIdent(word, sizeof word);
+             f.ScanToken(word, sizeof word);
+             f.InputError();
+         },
+         "Line: 2\n\n>>><<<", "Unexpected end of file"},
+        {"an id list ended by a word", "1 2 x", idList, "Line: 1\n\n1 2 >>>x<<<",
+         "Not the expected symbol: a list of numbers ends with \";\""},
+        {"an id list at the end of the file", "1 2", idList, "Line: 1\n\n1 2>>><<<", "Unexpected end of file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = InputErrorOf(chain, "gui\\containers\\bytes.cont", c.bytes, c.read);
+        EXPECT_EQ(text.rfind(std::string("File: gui\\containers\\bytes.cont\n") + c.line, 0), 0u) << text;
+        EXPECT_NE(text.find(std::string("\n\nDescription: ") + c.description), std::string::npos) << text;
+        EXPECT_EQ(text.find('\0'), std::string::npos) << "a NUL byte would end the shown report";
+    }
+    // A long run of NUL bytes is quoted as far as a plain line would be: 300 characters as shown.
+    const std::string nuls = InputErrorOf(chain, "zeros.cont", std::string(100000, '\0'), twoWords);
+    EXPECT_EQ(
+        nuls, "File: zeros.cont\nLine: 1\n\n>>><<<" + [] {
+            std::string shown;
+            for (int i = 0; i < 75; ++i)
+                shown += "\\x00";
+            return shown;
+        }() + "\n\nDescription: Not a text file: NUL byte");
+    // A reader's own description stays where the bytes are text.
+    EXPECT_NE(InputErrorOf(chain, "r.ini", "12 \0"s, [](InFile& f) { f.ReadIdent(word, sizeof word); })
+                  .find("Description: Not an identifier"),
+              std::string::npos);
 }
 
 // What one file pulls in through its includes is bounded in all, not only in depth: a few small files

@@ -116,7 +116,7 @@ TEST(GameDefinitions, BadBlocksAreInputErrors)
     struct Case {
         const char* Name;
         const char* Block;
-        const char* Description;  // nullptr: an error without description
+        const char* Description;
     };
     const Case cases[] = {
         {"team out of range", "TEAM 4 END", "Invalid team ID"},
@@ -126,7 +126,7 @@ TEST(GameDefinitions, BadBlocksAreInputErrors)
         {"eleven ship types", "TEAM 1 ShipTypes 1 2 3 4 5 6 7 8 9 10 11 ; END", "Too many shiptypes"},
         {"ship type out of range", "TEAM 1 ShipTypes 400 ; END", "Invalid shiptype"},
         {"device type out of range", "TEAM 1 DevTypeStock 500 ; END", "Invalid device type"},
-        {"unclosed list", "TEAM 1 ShipTypes 1 2 END", nullptr},
+        {"unclosed list", "TEAM 1 ShipTypes 1 2 END", "Unexpected word"},
         {"unknown keyword", "GameTitle x", "Invalid keyword"},
         {"unknown team keyword", "TEAM 1 Colour 3 END", "Invalid keyword"},
         {"no end", "GameType x", "Unexpected end of file"},
@@ -138,12 +138,7 @@ TEST(GameDefinitions, BadBlocksAreInputErrors)
             ReadGameDesc(f, d);
         });
         EXPECT_NE(text, "(no input error)") << c.Name;
-        if (c.Description) {
-            EXPECT_NE(text.find(std::string("Description: ") + c.Description), std::string::npos)
-                << c.Name << ": " << text;
-        } else {
-            EXPECT_EQ(text.find("Description:"), std::string::npos) << c.Name << ": " << text;
-        }
+        EXPECT_NE(text.find(std::string("Description: ") + c.Description), std::string::npos) << c.Name << ": " << text;
     }
 }
 

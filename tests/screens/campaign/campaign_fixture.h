@@ -160,6 +160,24 @@ protected:
         EXPECT_TRUE(map->mCmdBar->mButtons[6]->IsVisible()) << "the mission waits to be entered";
     }
 
+    // A notice on the star map (that the lost mission is played again, that Continue campaign passed
+    // saves over) is read before the mission's briefing: the briefing waits until Enter dismisses it,
+    // then plays without it.
+    void DismissNoticeBeforeBriefing(const char* says)
+    {
+        ASSERT_TRUE(RunUntil([&] { return !MessageShown().empty(); }, 300)) << "no notice";
+        EXPECT_NE(MessageShown().find(says), std::string::npos) << MessageShown();
+        ASSERT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
+        for (int i = 0; i < 20; ++i)
+            game->Update(0.1f);
+        EXPECT_NE(State->State, StateBriefing) << "the briefing waits for the notice";
+        EXPECT_NE(MessageShown(), "");
+        game->HandleMessage(msg::KeyDown, key::Enter, 0);
+        game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100)) << "the briefing follows";
+        EXPECT_EQ(MessageShown(), "");
+    }
+
     // The main menu's "New campaign": the name "Vesk Line" is typed and Enter makes and starts the
     // campaign.
     void StartNewCampaign()

@@ -146,6 +146,12 @@ protected:
             game->Update(0.1f);
         AnswerMessage();  // what the game kept for the next screen
         ClickContinue();
+        // The notice that a lost mission is played again is answered on the star map; its briefing
+        // waits for that.
+        ASSERT_TRUE(
+            RunUntil([&] { return State->State == StateBriefing || !campaign_test::MessageShown().empty(); }, 300))
+            << "state " << State->State << ", mode " << State->Mode << "; told: " << game->LastReport;
+        AnswerMessage();
         ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300))
             << "state " << State->State << ", mode " << State->Mode << "; told: " << game->LastReport;
     }

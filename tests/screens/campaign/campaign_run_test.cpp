@@ -17,6 +17,7 @@
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/windows/message_box.h"
+#include "platform/window/message_source.h"
 #include "support/debriefing_rows.h"
 
 using campaign_test::CampaignRun;
@@ -359,14 +360,12 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
             if (HasFatalFailure())
                 return;
             // Continue plays it again from where it began: briefed again, and fought with every ship.
-            // The player dismisses the notice that says so (Enter: the box takes every other key), a
-            // second into the briefing.
-            ASSERT_EQ(State->State, StateBriefing);
+            // The player dismisses the notice that says so (Enter: the box takes every other key)
+            // before the briefing.
+            DismissNoticeBeforeBriefing("played again from where it began");
+            if (HasFatalFailure())
+                return;
             EXPECT_EQ(Story()->ActMission[1], 3);
-            for (int i = 0; i < 10; ++i)
-                game->Update(0.1f);
-            game->HandleMessage(msg::KeyDown, key::Enter, 0);
-            game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
             SkipBriefingAndEnter(false);
             if (HasFatalFailure())
                 return;
@@ -548,23 +547,63 @@ TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
     Start();
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
     EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << "the second mission is briefed";
-    EXPECT_EQ(Story()->ActMission[0], 1);
-    EXPECT_EQ(Story()->ActMission[1], 2);
-    for (int i = 0; i < 5; ++i)
-        game->Update(0.1f);
+    // The message waits on the star map; the second mission is briefed once it is dismissed.
+    ASSERT_TRUE(RunUntil([&] { return !MessageShown().empty(); }, 300));
     const std::string shown = MessageShown();
     EXPECT_NE(shown.find("\"Empty\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"Later\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("goes on from the saved game \"Automatic save - Beacon Patrol\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("Vesk Line/Later.sav"), std::string::npos) << shown;
+    DismissNoticeBeforeBriefing("passed over");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Story()->ActMission[0], 1);
+    EXPECT_EQ(Story()->ActMission[1], 2);
     EXPECT_TRUE(fs::exists(folder / "Later.sav")) << "a refused save is left as it is";
 }
 
+// The first mission played again (the in-game menu's Restart mission, answered Yes) starts from a new
+// game, with no screen to tell it on until the briefing's star map: the notice that the mission is
+// played again is shown there, over the briefing, and goes with the briefing; the star map after it
+// takes its keys ('M' enters the battle).
+TEST_F(CampaignRun, TheFirstMissionPlayedAgainTellsSoWithItsBriefingAndNotAfter)
+{
+    SeedRandom(20261220);
+    Start();
+    StartNewCampaign();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    SkipBriefing();
+    if (HasFatalFailure())
+        return;
+    // Yes, waiting in the window's queue for the question's modal loop.
+    WindowMessage yes;
+    yes.Message = msg::KeyDown;
+    yes.WParam = key::Enter;
+    game->Messages()->InjectInput(yes);
+    yes.Message = msg::KeyUp;
+    yes.LParam = msg::KeyReleaseFlag;
+    game->Messages()->InjectInput(yes);
+    GuiCast<GSStarMap>(CurrentScreen)->OnMenuCommand("restartmission");
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 600));
+    EXPECT_EQ(Story()->ActMission[1], 1);
+    ASSERT_TRUE(RunUntil([&] { return !MessageShown().empty(); }, 20)) << "the notice is not lost";
+    EXPECT_NE(MessageShown().find("played again from where it began"), std::string::npos) << MessageShown();
+    SkipBriefing();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(MessageShown(), "") << "the notice stays after the briefing";
+    game->HandleMessage(msg::KeyDown, 'M', 0);
+    game->HandleMessage(msg::KeyUp, 'M', msg::KeyReleaseFlag);
+    EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300))
+        << "'M' enters the battle";
+}
+
 // A lost mission played again from its automatic save tells the player that the refit made before it
-// is undone with the battle's losses: on the screen the player sees next, drawn in the frame (the
-// long top edge of the box's frame), through the briefing and on the star map after it, until the
-// player dismisses it. Every way of playing it again: the debriefing's Continue clicked or taken by
+// is undone with the battle's losses: on the star map the player sees next, drawn in the frame (the
+// long top edge of the box's frame), before the briefing, which waits until the player dismisses it;
+// neither the briefing nor the star map after it shows the box, and 'M' goes through. Every way of playing it again: the debriefing's Continue clicked or taken by
 // Enter, and its Restart. The patrol is briefed in the system its automatic save was written in; the
 // gate's briefing moves the star map to another system, and the gate is played again at one and at
 // four frames a second, as a loaded machine draws them.
@@ -577,7 +616,8 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
     };
     // The lost mission's debriefing left the way given, then frames of `step` seconds: the notice is
-    // drawn a second into the briefing and on the star map the briefing leaves, and Enter dismisses it.
+    // drawn on the star map the load opens and the briefing waits for it; Enter dismisses it, and the
+    // briefing and the star map after it are drawn without it.
     auto playAgain = [&](int mission, Way way, float step, const std::string& name) {
         SCOPED_TRACE(name);
         auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
@@ -596,31 +636,39 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
             game->HandleMessage(msg::LButtonDown, 1, at);
             game->HandleMessage(msg::LButtonUp, 0, at);
         }
-        for (int i = 0; i < 100 && State->State != StateBriefing; ++i)
-            DrawnFrame(game, step);
-        ASSERT_EQ(State->State, StateBriefing);
-        EXPECT_EQ(Story()->ActMission[1], mission) << "the lost mission is briefed again";
-        // A second into the briefing, and three frames at least: the star map made anew as the briefing
-        // moves to another system is drawn with its panels a frame or two after it opens.
-        for (int frame = 0; frame < 3 || float(frame) * step < 1.0f; ++frame)
+        for (int i = 0; i < 100 && MessageShown().empty(); ++i)
             DrawnFrame(game, step);
         const std::string shown = MessageShown();
         EXPECT_NE(shown.find("played again from where it began"), std::string::npos) << shown;
         EXPECT_NE(shown.find("refits"), std::string::npos) << shown;
-        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game, step), name + "-briefing")) << "no box drawn on the briefing";
-        // The briefing plays to its end by itself; the star map follows, the box still on it.
+        EXPECT_EQ(Story()->ActMission[1], mission) << "the lost mission is played again";
+        // A second on, and three frames at least: the star map is drawn with the box, and no briefing
+        // has begun under it.
+        for (int frame = 0; frame < 3 || float(frame) * step < 1.0f; ++frame)
+            DrawnFrame(game, step);
+        EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
+        EXPECT_NE(State->State, StateBriefing) << "the briefing waits for the notice";
+        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game, step), name + "-starmap")) << "no box drawn on the star map";
+        // Enter dismisses it, and the mission is briefed again.
+        game->HandleMessage(msg::KeyDown, key::Enter, 0);
+        game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+        for (int i = 0; i < 100 && State->State != StateBriefing; ++i)
+            DrawnFrame(game, step);
+        ASSERT_EQ(State->State, StateBriefing);
+        EXPECT_EQ(MessageShown(), "");
+        // A second into the briefing, and three frames at least: the star map made anew as the briefing
+        // moves to another system is drawn a frame or two after it opens.
+        for (int frame = 0; frame < 3 || float(frame) * step < 1.0f; ++frame)
+            DrawnFrame(game, step);
+        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game, step), name + "-briefing")) << "a box drawn on the briefing";
+        // The briefing plays to its end by itself; the star map follows, free of the box.
         for (int i = 0; i < 600 && Story()->State != StoryIdle; ++i)
             DrawnFrame(game, step);
         ASSERT_EQ(Story()->State, StoryIdle);
         for (float t = 0; t < 2.0f; t += step)
             DrawnFrame(game, step);
         EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
-        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game, step), name + "-starmap")) << "no box drawn on the star map";
-        // Enter dismisses it.
-        game->HandleMessage(msg::KeyDown, key::Enter, 0);
-        game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
-        DrawnFrame(game, step);
-        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game, step), name + "-dismissed")) << "the box stays after Enter";
+        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game, step), name + "-after")) << "a box drawn after the briefing";
         EXPECT_EQ(MessageShown(), "");
     };
     // Full screen at 1024 x 768, as a player without a settings file has it.

@@ -103,10 +103,10 @@ TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonOrTheEndIsLoadedButNotWhenTh
         // automatic save, and played again.
         Queue(key::Enter);
         GuiCast<GSStarMap>(CurrentScreen)->OnMenuCommand("restartmission");
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        DismissNoticeBeforeBriefing("played again");
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(Story()->ActMission[1], 4);
-        Frames(10);
-        Press(key::Enter);  // the notice that the mission is played again
         SkipBriefingAndEnter(true);
         if (HasFatalFailure())
             return;

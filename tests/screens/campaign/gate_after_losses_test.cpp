@@ -96,12 +96,10 @@ TEST_F(GateAfterLosses, TheGateIsLostWithoutOrdersPlayedAgainAndHeldByItsBriefin
     ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
     EXPECT_FALSE(Story()->MissionSucceeded);
     ClickContinue();
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << "the gate is briefed again";
-    // The notice that the mission is played again takes Enter.
-    for (int i = 0; i < 10; ++i)
-        game->Update(0.1f);
-    game->HandleMessage(msg::KeyDown, key::Enter, 0);
-    game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+    // The notice that the mission is played again takes Enter; then the gate is briefed again.
+    DismissNoticeBeforeBriefing("played again");
+    if (HasFatalFailure())
+        return;
 
     // The briefing's plan: the gate is held, and the episode ends.
     EnterTheGate();

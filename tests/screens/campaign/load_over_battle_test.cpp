@@ -301,15 +301,15 @@ protected:
             else if (leave == Leave::Restart)
                 Click(Centre(debriefing->mNav[3]));
             if (leave != Leave::Debriefing) {
+                DismissReplayNotice(road);
+                if (HasFatalFailure())
+                    return;
                 ASSERT_TRUE(Until([&] { return State->State == StateBriefing; }, 300)) << road;
                 EXPECT_EQ(Story()->ActMission[1], 4) << road;
                 if (leave == Leave::Watched)
                     WatchBriefing(road);
                 else
                     SkipBriefing();
-                if (HasFatalFailure())
-                    return;
-                DismissReplayNotice(road);
                 if (HasFatalFailure())
                     return;
             }
@@ -323,13 +323,18 @@ protected:
         OrderTheLoadedBattle(road);
     }
 
-    // The notice that the mission is played again from before its briefing waits on the star map until
-    // the player dismisses it, as a player must before Escape opens the in-game menu.
+    // The notice that the mission is played again from before its briefing waits on the star map, and
+    // the briefing with it, until the player dismisses it.
     void DismissReplayNotice(const std::string& road)
     {
-        MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
-        ASSERT_TRUE(box && box->IsVisible() && box->mOpenState == GuiOpen && box->mText.Text())
-            << road << ": no notice on the star map";
+        MessageBoxWnd* box = nullptr;
+        auto shown = [&] {
+            box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+            return box && box->IsVisible() && box->mOpenState == GuiOpen && box->mText.Text();
+        };
+        ASSERT_TRUE(Until(shown, 300)) << road << ": no notice on the star map";
+        EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr) << road;
+        EXPECT_NE(State->State, StateBriefing) << road << ": the briefing began under the notice";
         EXPECT_NE(std::string(box->mText.Text()).find("played again"), std::string::npos) << road;
         Key(key::Enter);
         box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;

@@ -101,10 +101,10 @@ TEST_F(CampaignRun, ContinueOverTwentyRefusedSavesNamesAFewInABoxOnTheScreen)
     ASSERT_EQ(CurrentScreen->mHeight, 600);
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
     EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << "the second mission is briefed";
+    // The message waits on the star map; the second mission is briefed once it is dismissed.
+    ASSERT_TRUE(RunUntil([&] { return !campaign_test::MessageShown().empty(); }, 300));
     EXPECT_EQ(Story()->ActMission[1], 2);
-    for (int i = 0; i < 5; ++i)
-        game->Update(0.1f);
+    EXPECT_NE(State->State, StateBriefing);
     MessageBoxWnd* box = FindMessageBox(CurrentScreen);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsVisible());
@@ -137,6 +137,7 @@ TEST_F(CampaignRun, ContinueOverTwentyRefusedSavesNamesAFewInABoxOnTheScreen)
     PressButton(box->mButtons[0]);
     EXPECT_NE(box->mOpenState, GuiOpen) << "the OK button, pressed, closes the box";
     EXPECT_EQ(box->mLastAnswer, MsgBoxOK);
+    EXPECT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100)) << "the second mission is briefed";
 }
 
 // A message taller than an 800 x 600 screen: the box keeps within the screen with its button, the text

@@ -226,7 +226,9 @@ TEST_F(SingleBattleSaves, ASingleBattleSavedWithACampaignCurrentIsNoSaveOfTheCam
     Start();
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
     EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << "the second mission is briefed";
+    DismissNoticeBeforeBriefing("is a single battle's");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(Story()->InCampaign());
     EXPECT_EQ(Story()->ActMission[1], 2);
     EXPECT_NE(game->LastReport.find("\"Old ember\" is a single battle's"), std::string::npos) << game->LastReport;

@@ -20,6 +20,7 @@
 #include "basic/files/out_file.h"
 #include "basic/texture/texture.h"
 #include "game/game.h"
+#include "game/screen_capture.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/screen/gs_base.h"
@@ -269,6 +270,70 @@ TEST_F(LoadSave, ASaveWithATornThumbnailIsListedWithAPictureAndLoads)
         std::ifstream again(torn, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), text)
             << "the file is left as it was";
+    }
+}
+
+// A save without a picture of its own (an automatic save, written as a mission ends; a save written
+// from the console) shows the plate of saves without one, and the line below it says why; a save with
+// its picture shows that alone. The frames are kept as <build>/test-images/loadsave-picture-<name>.png.
+TEST_F(LoadSave, ASaveWithoutAPictureSaysWhyBelowThePlate)
+{
+    ASSERT_TRUE(game->SelectProfile("Pilot", true));
+    TheUniverse->Story->NextMission[0] = 1;
+    TheUniverse->Story->NextMission[1] = 3;
+    const std::vector<uint8_t> shot(MiniShotSize, 0x5A);
+    for (const char* name : {"__auto_12", "console", "mine"}) {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite((Profile("Pilot") / (std::string(name) + ".sav")).c_str(), nullptr));
+        ASSERT_TRUE(TheUniverse->WriteSave(out, std::string(name) == "mine" ? shot.data() : nullptr, nullptr));
+        ASSERT_TRUE(out.Close());
+    }
+    GSLoadSave* s = Open(ModeLoad);
+    ASSERT_NE(s, nullptr);
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const struct {
+        const char* File;
+        std::string Line;  // "" for a save shown by its own picture
+    } cases[] = {
+        {"__auto_12", upper(TextTable.Find("lscap_NoShotAutoSave"))},
+        {"console", upper(TextTable.Find("lscap_NoShot"))},
+        {"mine", ""},
+    };
+    // The strip of the picture box below the plate of saves without one, where the line stands.
+    const GuiRect& box = s->mShotBox;
+    const float plateBottom = (box.Top + 30 + box.Bottom - 4) * 0.5f + float(s->mAutoPicture->Height) * 0.5f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        SaveListItem* item = nullptr;
+        for (GuiListItem* row : s->mSaves->mItems)
+            if (static_cast<SaveListItem*>(row)->mFile == c.File)
+                item = static_cast<SaveListItem*>(row);
+        ASSERT_NE(item, nullptr);
+        item->OnPress(GuiButtonLeft, 0);
+        EXPECT_EQ(s->mNoShotText, c.Line);
+        EXPECT_EQ(s->mShot == s->mAutoPicture, !c.Line.empty());
+        for (int i = 0; i < 20; ++i)
+            game->Update(0.1f);  // the screen's opening
+        game->RenderFrame();
+        const ulvax::test::ArgbImage frame = Screen(game->DS);
+        const fs::path kept = ulvax::test::BinaryDir() / "test-images";
+        fs::create_directories(kept);
+        ulvax::test::WritePng(kept / ("loadsave-picture-" + std::string(c.File) + ".png"), frame);
+        int lettering = 0;  // the line's orange-yellow (0xD19F00) over the dark box
+        for (int y = int(plateBottom) + 2; y < int(box.Bottom) - 4; ++y)
+            for (int x = int(box.Left) + 8; x < int(box.Right) - 28; ++x) {
+                const uint32_t p = frame.Pixels[size_t(y) * size_t(frame.Width) + size_t(x)];
+                const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+                lettering += r >= 120 && g >= 80 && b <= 60 && r > g;
+            }
+        if (c.Line.empty())
+            EXPECT_EQ(lettering, 0) << "the save's own picture and no line";
+        else
+            EXPECT_GE(lettering, 60) << "the line below the plate is drawn";
     }
 }
 

@@ -14,6 +14,7 @@
 #include "screens/popups/gui_popup.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -57,6 +58,14 @@ protected:
     {
         for (int i = 0; i < n; ++i)
             U->MainMenu.push_back({"Item " + std::to_string(i), " probe " + std::to_string(i)});
+    }
+    // The campaign's first mission (the story's episode 1, mission 1), which the campaign words need.
+    void CampaignBegins()
+    {
+        auto* first = new UMission(*U);
+        first->Id = 11;
+        first->StoryMission[0] = first->StoryMission[1] = 1;
+        U->Missions[11] = first;
     }
     GSMP_Menu& Make()
     {
@@ -128,6 +137,7 @@ TEST_F(MainMenu, AnItemRunsItsConsoleLine)
 
 TEST_F(MainMenu, CampaignWordsOpenTheirPopupsOverTheMenu)
 {
+    CampaignBegins();
     U->MainMenu.push_back({"New", "startcampaign"});
     U->MainMenu.push_back({"Continue", "continuecampaign"});
     Make();
@@ -168,6 +178,7 @@ TEST_F(MainMenu, CampaignWordsOpenTheirPopupsOverTheMenu)
 
 TEST_F(MainMenu, APopupClosedByItsCloseButtonGivesTheMenuItsItemsBack)
 {
+    CampaignBegins();
     U->MainMenu.push_back({"New", "startcampaign"});
     U->MainMenu.push_back({"Continue", "continuecampaign"});
     Make();

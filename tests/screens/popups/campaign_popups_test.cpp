@@ -12,6 +12,7 @@
 
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "basic/files/pack_file.h"
 #include "game/game.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/option/gui_check_box.h"
@@ -20,6 +21,7 @@
 #include "screens/popups/campaign_popups.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -57,6 +59,11 @@ protected:
         game->SaveRoot = (Root / "save").string() + "\\";
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
+        // The campaign's first mission: the story's episode 1, mission 1.
+        auto* first = new UMission(*U);
+        first->Id = 11;
+        first->StoryMission[0] = first->StoryMission[1] = 1;
+        U->Missions[11] = first;
         CampaignAsk = Answer;
         Menu = std::make_unique<GSMP_Menu>(&Queue);
         Menu->Activate(false);
@@ -229,6 +236,48 @@ TEST_F(CampaignPopups, ContinuingListsTheCampaignsInNameOrderWithTheLastOnePlaye
         EXPECT_TRUE(Menu->OnPress({}, 27, 0));
         Menu->OnUpdate(0.01f, true);
     }
+}
+
+// Without a campaign, New campaign and Continue campaign say so before they ask anything, open no
+// pop-up and make no folder: in a modification (its story reads no rules of its own, whatever its
+// missions), in its own words, and in a game none of whose missions begins one.
+TEST_F(CampaignPopups, WithoutACampaignNeitherPopUpOpensAndNoFolderIsMade)
+{
+    fs::create_directories(Root / "save" / "Old");
+    PackFile* const chain = PackChain;
+    PackFile modded;  // a modification's pack chain: its pack is searched before the game's
+    modded.Mod = new PackFile;
+    struct Case {
+        const char* What;
+        bool Modification;
+        int32_t FirstMission;  // the mission number of slot 11's story pair (1: the campaign's first)
+        void (*Open)();
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"a modification, New campaign", true, 1, GSMP_Menu::OpenStartCampaign, "scacap_ErrModNoCampaign"},
+        {"a modification, Continue campaign", true, 1, GSMP_Menu::OpenContinueCampaign, "scacap_ErrModNoCampaign"},
+        {"no mission begins a campaign", false, 2, GSMP_Menu::OpenStartCampaign, "scacap_ErrNoCampaign"},
+        {"no mission begins a campaign, Continue", false, 2, GSMP_Menu::OpenContinueCampaign, "scacap_ErrNoCampaign"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PackChain = c.Modification ? &modded : nullptr;
+        StrCopy(Settings.Misc_GameName, sizeof Settings.Misc_GameName, c.Modification ? "honest" : "");
+        U->Missions[11]->StoryMission[1] = c.FirstMission;
+        Told().clear();
+        c.Open();
+        EXPECT_EQ(Menu->mPopup, nullptr);
+        EXPECT_EQ(Told(), std::vector<std::string>{TextTable.Find(c.Message)});
+        EXPECT_EQ(Folders(), std::vector<std::string>{"Old"});
+    }
+    PackChain = chain;
+    // With the campaign's first mission, outside a modification, New campaign asks for the name.
+    Settings.Misc_GameName[0] = 0;
+    U->Missions[11]->StoryMission[1] = 1;
+    Told().clear();
+    Start();
+    EXPECT_TRUE(Told().empty());
 }
 
 TEST_F(CampaignPopups, ACampaignWhoseFolderWentIsNotResumedInAnotherProfile)

@@ -33,7 +33,7 @@ std::unique_ptr<InFile> TextFile(const std::string& name, const std::string& tex
 // A briefing shows while the global variable "shown" is set: the story's rules set it when they are
 // asked to play a briefing whose number is at most "available", and ending the briefing clears it.
 struct FakeHost : StoryHost {
-    bool Movie = false, Chosen = false, IsBusy = false, EndAsked = false, SaveLoads = true;
+    bool Movie = false, Chosen = false, IsBusy = false, EndAsked = false, SaveLoads = true, Notice = false;
     std::vector<std::string> Calls;
     bool MoviePlaying() override { return Movie; }
     bool BriefingShown() override { return GlobalVariables->GetVal("shown") != 0.0f; }
@@ -46,6 +46,7 @@ struct FakeHost : StoryHost {
         GlobalVariables->SetVar("shown", 0.0f);
     }
     bool Busy() override { return IsBusy; }
+    bool NoticeOpen() override { return Notice; }
     void QuitMission() override { Calls.push_back("quit"); }
     void AutoSave(const char* name) override { Calls.push_back(name ? std::string("autosave ") + name : "autosave"); }
     void ContinueCampaign() override { Calls.push_back("campaign screens"); }
@@ -167,6 +168,7 @@ TEST_F(Story, TheStateMachineFollowsTheGameState)
         int32_t briefingAfter;
         const char* events;
         const char* calls;
+        bool notice = false;  // a notice waits on the screen for the player
     };
     const Case cases[] = {
         {"replay still playing", StoryReplayingMovie, 0, true, false, false, false, false, StoryReplayingMovie, 0, "",
@@ -177,8 +179,12 @@ TEST_F(Story, TheStateMachineFollowsTheGameState)
          "MissionPlayBriefing x2 MissionEnter", ""},
         {"movie over, a briefing shows", StoryPlayingMovie, 0, false, true, false, false, false, StoryBriefingShown, 1,
          "MissionPlayBriefing x3", "end briefing"},
+        {"movie over, a notice waits", StoryPlayingMovie, 0, false, true, false, false, false, StoryPlayingMovie, 0, "",
+         "", true},
         {"between briefings, busy", StoryBetweenBriefings, 2, false, false, false, true, false, StoryBetweenBriefings,
          2, "", ""},
+        {"between briefings, a notice waits", StoryBetweenBriefings, 2, false, true, false, false, false,
+         StoryBetweenBriefings, 2, "", "", true},
         {"between briefings, none left", StoryBetweenBriefings, 2, false, false, false, false, false, StoryIdle, 0,
          "MissionPlayBriefing MissionInteractiveBriefing", ""},
         {"next briefing, asked to end", StoryBetweenBriefings, 2, false, true, false, false, true, StoryBriefingShown,
@@ -208,6 +214,7 @@ TEST_F(Story, TheStateMachineFollowsTheGameState)
         Host.Chosen = c.chosen;
         Host.IsBusy = c.busy;
         Host.EndAsked = c.endAsked;
+        Host.Notice = c.notice;
         Raised();
         S->Update();
         EXPECT_EQ(S->State, c.stateAfter);

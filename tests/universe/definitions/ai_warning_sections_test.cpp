@@ -108,7 +108,7 @@ TEST_F(AiWarningSections, BadWarningsAreInputErrors)
         {"WARNING 0 WARNING 0", "Duplicate warning ID"},
         {"WARNING 4 Color B", "Invalid color letter"},
         {"WARNING 4 Voice a b c d e f ;", "Too many voices"},
-        {"WARNING 4 Voice a b", "(no description)"},
+        {"WARNING 4 Voice a b", "Unexpected end of file"},
         {"WARNING 4 Sound x", "Invalid keyword"},
     };
     for (const Case& c : cases) {

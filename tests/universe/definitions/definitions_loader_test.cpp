@@ -90,13 +90,13 @@ TEST_F(DefinitionsLoader, BadInputIsAnInputErrorWithItsMessage)
         {"RELATIONS Rel -1 2 1 END", "Invalid race ID"},
         {"RELATIONS Relation 1 2 3 END", "Invalid keyword"},
         {"MAINMENU \"a\" x\n 7 END", "Invalid token"},
-        // Lists that must be closed: an input error without a message.
-        {"DEVICESLOTS 1 4 W 0 30 ;", "(no description)"},
-        {"DEVICESLOTS 1 4 W 0 30 ; END", "(no description)"},
-        {"DEVICESLOTS 1 4 W 0 30 DEVICESLOTS", "(no description)"},
-        {"BASEHITCHANCE 2 1 1 50", "(no description)"},
-        {"DEVICETYPE 1 Sets 1 2 DEVICETYPE", "(no description)"},
-        {"SHIPCLASS 1 Slots 30 40 END", "(no description)"},
+        // Lists that must be closed: the report says what stands where the list should end.
+        {"DEVICESLOTS 1 4 W 0 30 ;", "Unexpected end of file"},
+        {"DEVICESLOTS 1 4 W 0 30 ; END", "Unexpected word"},
+        {"DEVICESLOTS 1 4 W 0 30 DEVICESLOTS", "Unexpected word"},
+        {"BASEHITCHANCE 2 1 1 50", "Unexpected end of file"},
+        {"DEVICETYPE 1 Sets 1 2 DEVICETYPE", "Not the expected symbol: a list of numbers ends with \";\""},
+        {"SHIPCLASS 1 Slots 30 40 END", "Unexpected word"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -158,7 +158,7 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
         {"Brief \"b\" ifexists \"1\" selectmax \"2\" END", "Mixed briefing types!"},
         {"Brief \"b\" ifexists \"1 +\" END", nullptr},
         {"POSITIONS Probe \"x\" 0 0 0 END", "Invalid keyword"},
-        {"OBJECTIVES 1 2 done", "(no description)"},
+        {"OBJECTIVES 1 2 done", "Unexpected word"},
         {"createlocation \"beacon\" END", "Location not found"},
         {"createstation \"vell_reach\" Radius", "Unexpected end of file"},
         {"launch 4", "Invalid keyword"},
