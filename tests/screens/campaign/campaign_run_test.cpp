@@ -590,10 +590,26 @@ TEST_F(CampaignRun, TheFirstMissionPlayedAgainTellsSoWithItsBriefingAndNotAfter)
     EXPECT_EQ(Story()->ActMission[1], 1);
     ASSERT_TRUE(RunUntil([&] { return !MessageShown().empty(); }, 20)) << "the notice is not lost";
     EXPECT_NE(MessageShown().find("played again from where it began"), std::string::npos) << MessageShown();
-    SkipBriefing();
-    if (HasFatalFailure())
-        return;
+    // Escape as the player presses it, through the game's handling of the window's keys: it answers
+    // the notice, and a second one skips the briefing; neither opens the in-game menu over the map.
+    auto* map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    for (int press = 0; press < 2 && State->State == StateBriefing; ++press) {
+        game->HandleMessage(msg::KeyDown, key::Escape, 0);
+        game->HandleMessage(msg::KeyUp, key::Escape, msg::KeyReleaseFlag);
+        game->Update(0.1f);
+        if (press == 0) {
+            EXPECT_EQ(MessageShown(), "") << "Escape leaves the notice open";
+        }
+    }
+    ASSERT_TRUE(RunUntil([&] { return Story()->State == StoryIdle; }, 100));
+    for (int i = 0; i < 20; ++i)
+        game->Update(0.1f);  // the star map's second without input runs out
+    ASSERT_EQ(CurrentScreen, map);
+    EXPECT_EQ(map->mBriefing, 0);
     EXPECT_EQ(MessageShown(), "") << "the notice stays after the briefing";
+    ASSERT_NE(map->mIngameMenu, nullptr);
+    EXPECT_NE(map->mIngameMenu->mOpenState, GuiOpen) << "Escape opened the in-game menu over the briefing";
     game->HandleMessage(msg::KeyDown, 'M', 0);
     game->HandleMessage(msg::KeyUp, 'M', msg::KeyReleaseFlag);
     EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300))
