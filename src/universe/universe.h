@@ -240,6 +240,11 @@ private:
     // The mission files of a folder's listing, depth folders below the walk's top, then its
     // sub-folders' (LoadMissionFolder).
     void LoadMissionEntries(const std::vector<FolderEntry>& entries, FolderWalk& walk, int depth);
+    // While the mission folders are read: slots that a pack's mission file would have taken, whose
+    // loose copy defines no mission. No later mission takes them, so the missions after it keep their
+    // slots and the objective texts keyed by them.
+    std::vector<int32_t> HeldMissionSlots;
+    bool MissionSlotFree(int32_t slot) const;
     void ReadSavedGame(InFile& file);
     void FinishSavedGame();
     GameStateSection* LoadingGameState = nullptr;

@@ -386,7 +386,7 @@ std::vector<FolderEntry> PackFile::ListFolder(const std::string& folder, const s
         const auto [at, fresh] = byName.emplace(fold + (isFolder ? "\\" : ""), found.size());
         if (fresh)
             found.push_back(
-                Found{FolderEntry{name, folder + name + (isFolder ? "\\" : ""), isFolder, source.OnDisk, {}},
+                Found{FolderEntry{name, folder + name + (isFolder ? "\\" : ""), isFolder, source.OnDisk, false, {}},
                       std::move(fold), source.Layer, source.OnDisk});
         Found& entry = found[at->second];
         if (entry.LooseOnly && !source.OnDisk) {
@@ -451,8 +451,10 @@ std::vector<FolderEntry> PackFile::ListFolder(const std::string& folder, const s
     });
     std::vector<FolderEntry> entries;
     entries.reserve(found.size());
-    for (Found& f : found)
+    for (Found& f : found) {
+        f.Entry.Packed = !f.LooseOnly;
         entries.push_back(std::move(f.Entry));
+    }
     return entries;
 }
 

@@ -72,6 +72,7 @@ struct FolderEntry {
     std::string Path;  // the folder's path and the name, with "\" appended for a folder
     bool IsFolder = false;
     bool OnDisk = false;  // a look-up of it opens a loose file
+    bool Packed = false;  // a pack of the chain holds the name too (a loose file is then its copy)
     FolderPlaces Places;  // a folder: where it lies in each source that has it, in look-up order
 };
 

@@ -1,5 +1,7 @@
 // The definitions loader: reads the universe's definition files section by section into the
 // universe's tables (see universe.h).
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,7 +147,7 @@ void Universe::ReadMissionHeader(InFile& file)
     const int32_t kind = file.ScanToken(token, sizeof token);
     int32_t slot = 0;
     if (kind == TokenIdent) {
-        for (slot = 1; slot < MissionSlotCount && Missions[slot]; ++slot) { }
+        for (slot = 1; slot < MissionSlotCount && !MissionSlotFree(slot); ++slot) { }
         if (slot == MissionSlotCount)
             file.InputError("No more mission slots");
     } else if (kind == TokenInt) {
@@ -196,6 +198,12 @@ bool Universe::LoadDefinitionFile(const char* path)
     return true;
 }
 
+bool Universe::MissionSlotFree(int32_t slot) const
+{
+    return !Missions[slot] &&
+           std::find(HeldMissionSlots.begin(), HeldMissionSlots.end(), slot) == HeldMissionSlots.end();
+}
+
 bool Universe::LoadMissionFolder(const char* folder, FolderWalk& walk)
 {
     std::string base = folder;
@@ -213,7 +221,21 @@ void Universe::LoadMissionEntries(const std::vector<WalkEntry>& entries, FolderW
         if (entry.IsFolder) {
             folders.push_back(&entry);
         } else if (path.size() > 8 && StrICmp(path.c_str() + path.size() - 8, ".mission") == 0) {
+            const auto defined = [this] {
+                return std::count_if(std::begin(Missions), std::end(Missions),
+                                     [](const UMission* m) { return m != nullptr; });
+            };
+            const auto before = defined();
             LoadDefinitionFile(path.c_str());
+            // A loose copy of a pack's mission file that defines no mission (an empty one takes the
+            // mission away) holds the slot the pack's mission would have taken.
+            if (entry.OnDisk && entry.Packed && defined() == before) {
+                int32_t slot = 1;
+                while (slot < MissionSlotCount && !MissionSlotFree(slot))
+                    ++slot;
+                if (slot < MissionSlotCount)
+                    HeldMissionSlots.push_back(slot);
+            }
             HostDrawScreen();
         }
     }

@@ -52,6 +52,7 @@ bool Universe::Load()
     if (!(PackChain && PackChain->Mod))
         LoadMissionFolder("universe\\missions\\", missionFolders);
     LoadMissionFolder("universe\\mod_missions\\", missionFolders);
+    HeldMissionSlots.clear();
     if (!FinishLoading())
         return false;
     // The campaign's title and main menu come last: they may name anything defined before.

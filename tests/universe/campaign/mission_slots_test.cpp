@@ -146,3 +146,24 @@ TEST(MissionSlots, ANewLooseMissionThatSortsFirstTakesNoSlotOfTheDataSets)
     added.erase(newSlot);
     EXPECT_EQ(added, packed);
 }
+
+// An empty loose copy of one of the data set's mission files (the gunnery drill) takes the drill away
+// and leaves its slot empty: the missions after it keep their slots and objective texts. The crossing
+// took the drill's slot and showed its objectives.
+TEST(MissionSlots, AnEmptyLooseCopyTakesItsMissionAwayAndTheOthersKeepTheirSlots)
+{
+    const fs::path folder = ulvax::test::ScratchDir("mission_slots_empty");
+    const fs::path data = ulvax::test::SourceDir() / "data";
+    files_test::WriteBytes(folder / "ulvax_00.dat", files_test::BuildPack(PackNodeOf(data, "")));
+    const std::map<int32_t, MissionTexts> packed = LoadMissions(folder);
+    int32_t drillSlot = 0;
+    for (const auto& [slot, texts] : packed)
+        if (texts.Name == "gunnery_drill")
+            drillSlot = slot;
+    ASSERT_NE(drillSlot, 0);
+    files_test::WriteText(folder / "universe" / "missions" / "gunnery_drill.mission", "");
+
+    std::map<int32_t, MissionTexts> expected = packed;
+    expected.erase(drillSlot);
+    EXPECT_EQ(LoadMissions(folder), expected);
+}
