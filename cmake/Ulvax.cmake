@@ -255,7 +255,16 @@ function(ulvax_test NAME DIR)
   # context, the data set), which costs far more than most cases. A suite whose cases each need a fresh
   # process (a whole game started per case) sets ULVAX_TEST_PER_CASE before calling this, and each of
   # its cases runs as a test of its own.
-  if(ULVAX_TEST_PER_CASE)
+  # Such a suite may name in ULVAX_TEST_SERIAL_CASES (a gtest filter) the cases that measure on the
+  # wall clock what peers get within a bound while floods run (a player's join, a browser's list):
+  # they run alone, so that the suite's other cases on a machine of two cores cannot starve the
+  # threads they measure.
+  if(ULVAX_TEST_PER_CASE AND ULVAX_TEST_SERIAL_CASES)
+    gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ULVAX_TEST_SERIAL_CASES}" PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
+    gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ULVAX_TEST_SERIAL_CASES}" PROPERTIES LABELS ${NAME} RUN_SERIAL TRUE)
+  elseif(ULVAX_TEST_PER_CASE)
     gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
   else()
