@@ -226,16 +226,43 @@ std::string TypeChat(const std::string& text);
 // The battle report's line of a shown chat line of the sender (empty for the system's notices).
 std::string ChatReport(const std::string& name, const std::string& text);
 
-// The pixels of a 1024 x 768 battle screen's newest chat line (the line right above the chat input's
-// place, 160 pixels from the bottom) that pass the test: the sender's name at the line's start, its
-// text after it.
+// The pixels of a captured frame inside the rectangle that pass the test and lie on a stroke of
+// text: each has a much darker pixel two to its left or right and two above or below it, as the
+// letters' thin strokes have and the sky's blurred stars and clouds, which the battle's view may put
+// in the same place, do not.
+template <class Test>
+int StrokePixelsIn(const std::filesystem::path& shot, int left, int top, int right, int bottom, Test test)
+{
+    const ulvax::test::ArgbImage image = FrameImage(shot);
+    const auto level = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= image.Width || y >= image.Height)
+            return 0;
+        const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+        return (int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF)) / 3;
+    };
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.Height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.Width, right); ++x) {
+            const uint32_t c = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            if (!test(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)))
+                continue;
+            const int dark = level(x, y) - 60;
+            count += (level(x - 2, y) < dark || level(x + 2, y) < dark) &&
+                     (level(x, y - 2) < dark || level(x, y + 2) < dark);
+        }
+    return count;
+}
+
+// The pixels of the strokes of a 1024 x 768 battle screen's newest chat line (the line right above
+// the chat input's place, 160 pixels from the bottom) that pass the test: the sender's name at the
+// line's start, its text after it.
 template <class Test> int ChatNamePixels(const std::filesystem::path& shot, Test test)
 {
-    return PixelsIn(shot, 198, 768 - 190, 262, 768 - 162, test);
+    return StrokePixelsIn(shot, 198, 768 - 190, 262, 768 - 162, test);
 }
 template <class Test> int ChatLinePixels(const std::filesystem::path& shot, Test test)
 {
-    return PixelsIn(shot, 198, 768 - 190, 420, 768 - 162, test);
+    return StrokePixelsIn(shot, 198, 768 - 190, 420, 768 - 162, test);
 }
 
 // The chat names' light blue (0x80C0FF, blended into the dark): blue about twice the red, green
