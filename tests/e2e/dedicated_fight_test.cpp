@@ -22,8 +22,7 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
 {
     ProgramCopy server = PrepareRun("e2e_fight_server", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Fight Hall\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Fight Hall"));
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
@@ -41,9 +40,13 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
     for (NetPlayer* p : both)
         ASSERT_EQ(JoinFirstListedServer(*p, "Fight Hall", built), "");
-    // The server's battle runs on alone for a while before the ships come, as a dedicated server's
-    // does while its players gather.
-    ASSERT_TRUE(RunFrames(serverFeed, 70 * kFramesPerSecond, host.pid));
+    // The server's battle runs on alone for 70 of its seconds before the ships come, as a dedicated
+    // server's does while its players gather; the players' programs wait meanwhile.
+    for (NetPlayer* p : both)
+        ASSERT_TRUE(Park(p->feed, p->run.pid));
+    serverFeed.Step(kBattleStep);
+    ASSERT_TRUE(RunFrames(serverFeed, FramesOf(70, kBattleStep), host.pid));
+    serverFeed.Step(kNetStep);
     // Each buys a duelling lancer in the lobby (a double click on its row) and takes it into the battle.
     for (NetPlayer* p : both) {
         const std::string added = "Network: " + p->name + " added ship \"" + p->name + ".A\" (type 8)";
@@ -68,16 +71,21 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
         120, os.run.pid))
         << ReadFile(os.report) << ReadFile(os.log);
 
-    // The lancers fight until one is destroyed, which ends the game by the melee's rule. A fight that
-    // stalled leaves Harrier's hull damage where it stood for 60 of Osprey's steps (a step: a second of
-    // frames of the server and of Osprey's program); the ships close in within 20 such steps.
+    // The lancers fight until one is destroyed, which ends the game by the melee's rule. The battle
+    // runs at kBattleStep; Harrier's program waits, and Osprey's takes in the server's state in two
+    // frames after each two seconds of the server's battle. A fight that stalled leaves Harrier's hull
+    // damage where it stood for 30 such looks (over a minute of the server's battle); the ships close
+    // in within ten.
+    ASSERT_TRUE(Park(ha.feed, ha.run.pid));
+    serverFeed.Step(kBattleStep);
+    os.feed.Step(kBattleStep);
     const std::string finished = "State: Finished game \"Cinder Melee\"";
     double last = -1;
     int stillFor = 0;
     bool ended = false;
-    while (!ended && stillFor < 60) {
-        ASSERT_TRUE(RunFrames(serverFeed, kFramesPerSecond, host.pid));
-        ASSERT_TRUE(RunFrames(os.feed, kFramesPerSecond, os.run.pid));
+    while (!ended && stillFor < 30) {
+        ASSERT_TRUE(RunFrames(serverFeed, FramesOf(2, kBattleStep), host.pid));
+        ASSERT_TRUE(HoldAfter(os.feed, "", 2, os.run.pid));
         ended = Holds(serverLog, finished);
         const double damage = ReportValue(LineStarting(os.report, "ship \"Harrier.A\""), "damage");
         stillFor = damage == last ? stillFor + 1 : 0;
@@ -94,6 +102,7 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
         std::string("Lobby: \"Cinder Melee\" is over: ") + (ospreys ? "Osprey" : "Harrier") + " reached 1 kill";
     EXPECT_TRUE(WaitForLog(os.feed, os.log, over, 30, os.run.pid)) << ReadFile(os.log);
 
+    Release(ha.feed);
     for (NetPlayer* p : both)
         EXPECT_EQ(p->run.Stop(60), 0) << p->name;
     close(terminal[1]);

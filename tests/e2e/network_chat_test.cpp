@@ -65,10 +65,8 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
 {
     ProgramCopy server = PrepareRun("e2e_nextgame_server", "ulvax_dx9");
     const int port = FreeGamePort();
-    // The next game is launched from the terminal, not by the server's relaunch after a wait.
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:" + std::to_string(port) +
-                                                  "\nMultiplay_HostName=text:Rematch Hall\n"
-                                                  "Multiplay_HostGameRelaunchPeriod=float:0\n");
+    // The next game is launched from the terminal (the server relaunches none by itself).
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Rematch Hall"));
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};

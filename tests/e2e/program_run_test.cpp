@@ -83,8 +83,7 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Loop Harbour\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Loop Harbour"));
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Kestrel\n"));
     const InputFeed feed(client.folder / "feed.txt");
     const InputFeed serverFeed(server.folder / "feed.txt");
@@ -99,9 +98,7 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
 
     // The second program opens the server browser from its console and joins the server the local
     // network answers with by a double click on its row.
-    std::vector<std::string> clientEnv = Headless(client, 0);
-    clientEnv.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, NetPlayerEnv(client, feed))};
     ASSERT_GT(guest.pid, 0);
     EXPECT_TRUE(RepeatUntil(
         feed, Click(0, 150, 92, true), [&] { return Holds(clientLog, "Network: joined"); }, 240, guest.pid))
@@ -136,9 +133,7 @@ TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoins
               NetSettings(port, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
     WriteFile(guest.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Plover\n"));
     const InputFeed hostFeed(host.folder / "feed.txt"), guestFeed(guest.folder / "feed.txt");
-    std::vector<std::string> hostEnv = Headless(host, 0), guestEnv = Headless(guest, 0);
-    hostEnv.push_back("ULVAX_INPUT_FEED=" + hostFeed.path.string());
-    guestEnv.push_back("ULVAX_INPUT_FEED=" + guestFeed.path.string());
+    const std::vector<std::string> hostEnv = NetPlayerEnv(host, hostFeed), guestEnv = NetPlayerEnv(guest, guestFeed);
 
     const fs::path hostLog = host.folder / "ulvax_dx9.log";
     const fs::path guestLog = guest.folder / "ulvax_dx9.log";
@@ -168,8 +163,7 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
     ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Cinder Hall\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Cinder Hall"));
     WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     const InputFeed feed(client.folder / "feed.txt");
     const InputFeed serverFeed(server.folder / "feed.txt");
@@ -185,9 +179,7 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
 
     // The client joins from the server browser, is put into the game's only team and builds its copy
     // of the battle.
-    std::vector<std::string> clientEnv = Headless(client, 0);
-    clientEnv.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, NetPlayerEnv(client, feed))};
     ASSERT_GT(guest.pid, 0);
     EXPECT_TRUE(RepeatUntil(
         feed, Click(0, 150, 92, true),
@@ -213,15 +205,13 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     ProgramCopy first = PrepareRun("e2e_kick_first", "ulvax_dx9");
     ProgramCopy second = PrepareRun("e2e_kick_second", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Ember Hall\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Ember Hall"));
     WriteFile(first.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     WriteFile(second.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
     // Both join from the server browser as a player does, by a double click on the server's row.
     const InputFeed firstFeed(first.folder / "feed.txt"), secondFeed(second.folder / "feed.txt");
-    std::vector<std::string> firstEnv = Headless(first, 0), secondEnv = Headless(second, 0);
-    firstEnv.push_back("ULVAX_INPUT_FEED=" + firstFeed.path.string());
-    secondEnv.push_back("ULVAX_INPUT_FEED=" + secondFeed.path.string());
+    const std::vector<std::string> firstEnv = NetPlayerEnv(first, firstFeed),
+                                   secondEnv = NetPlayerEnv(second, secondFeed);
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
@@ -1913,8 +1903,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     ProgramCopy osprey = PrepareRun("e2e_match_osprey", "ulvax_dx9");
     ProgramCopy harrier = PrepareRun("e2e_match_harrier", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Melee Hall\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Melee Hall"));
     WriteFile(osprey.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     WriteFile(harrier.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
     const InputFeed serverFeed(server.folder / "feed.txt");
@@ -1953,10 +1942,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     Player& os = players[0];
     Player& ha = players[1];
     for (Player& p : players) {
-        std::vector<std::string> env = Headless(p.copy, 0);
-        env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
-        env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
-        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, env);
+        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
         ASSERT_GT(p.run.pid, 0);
     }
     // Each joins by a double click on the server's row (right of the columns where the lobby's ship
@@ -1969,6 +1955,10 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
             << p.name << ": " << ReadFile(p.log);
         ASSERT_TRUE(WaitForLog(p.feed, p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
     }
+    // Once both are in, the game runs at kBattleStep in every program.
+    serverFeed.Step(kBattleStep);
+    for (Player& p : players)
+        p.feed.Step(kBattleStep);
 
     // In the lobby each double-clicks the ship type he buys (the rows of the duelling lancer and the
     // skiff): Osprey a lancer, Harrier a skiff.
@@ -2052,7 +2042,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
             << p.name << ": " << ReadFile(p.log);
     }
     for (Player& p : players)
-        RunFrames(p.feed, 3 * kFramesPerSecond, p.run.pid);
+        RunFrames(p.feed, FramesOf(3, kBattleStep), p.run.pid);
     for (Player& p : players)
         p.feed.Shot();
     // The screenshots are counted once each program has written three, not after a fixed wait.
@@ -2115,10 +2105,7 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     Player& he = players[0];
     Player& pl = players[1];
     auto start = [](Player& p, const std::string& console) {
-        std::vector<std::string> env = Headless(p.copy, 0);
-        env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
-        env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
-        p.run.pid = SpawnProgram(p.copy, {"/c", console}, env);
+        p.run.pid = SpawnProgram(p.copy, {"/c", console}, NetPlayerEnv(p.copy, p.feed, p.report));
     };
     // The host: clicks on the first menu item start the server, then the chosen game.
     start(he, "mpserver");
@@ -2138,6 +2125,9 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     ASSERT_TRUE(WaitForLog(pl.feed, pl.log, "Network: the battle scene is built at \"Cinder Drift\"", 120, pl.run.pid))
         << ReadFile(pl.log);
     ASSERT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
+    // Once both are in, the game runs at kBattleStep in both programs.
+    for (Player& p : players)
+        p.feed.Step(kBattleStep);
 
     // Before any ship is bought, both go to the battle (the lobby's menu item) and each types a line
     // there, which reaches both battle screens; then each goes back to the lobby (Escape). With no ship
@@ -2242,9 +2232,9 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     }
     // Each program shows the results pop-up over its lobby: the game, "Game over", and the players'
     // kills and points, the winner's name pulsing (which the tolerance allows for). The pointer is
-    // moved off the pop-up first.
+    // moved off the pop-up first, three seconds on.
     for (Player& p : players)
-        RunFrames(p.feed, 3 * kFramesPerSecond, p.run.pid);
+        RunFrames(p.feed, FramesOf(3, kBattleStep), p.run.pid);
     for (Player& p : players) {
         p.feed.Send("0 mousemove 0 1010 20\n");
         p.feed.Shot();
@@ -2281,8 +2271,7 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     ProgramCopy harrier = PrepareRun("e2e_chat_harrier", "ulvax_dx9");
     ProgramCopy kestrel = PrepareRun("e2e_chat_kestrel", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(server.folder / "settings.ini",
-              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Chat Hall\n");
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Chat Hall"));
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
@@ -2309,11 +2298,8 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     };
     Player os = player("Osprey", osprey), ha = player("Harrier", harrier), ke = player("Kestrel", kestrel);
     auto start = [&](Player& p) {
-        std::vector<std::string> env = Headless(p.copy, 0);
-        env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
-        env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
         fs::remove(p.report);
-        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, env);
+        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
         ASSERT_GT(p.run.pid, 0) << p.name;
     };
     // A player joins from the browser by a double click on the server's row.

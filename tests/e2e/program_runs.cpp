@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -192,6 +193,12 @@ std::string NetSettings(int port, const std::string& extra)
            std::to_string(port) + "\n" + extra;
 }
 
+std::string DedicatedSettings(int port, const std::string& hostName, const std::string& extra)
+{
+    return "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:" + hostName +
+           "\nMultiplay_HostGameRelaunchPeriod=float:0\n" + extra;
+}
+
 std::string Click(int frame, int x, int y, bool twice)
 {
     const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
@@ -209,6 +216,10 @@ void InputFeed::Send(const std::string& lines) const
     std::ofstream(path, std::ios::binary | std::ios::app) << lines << std::flush;
 }
 
+void InputFeed::Step(double seconds) const { Send("0 step " + std::to_string(seconds) + "\n"); }
+
+int FramesOf(double seconds, double step) { return std::max(1, int(std::lround(seconds / step))); }
+
 std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFeed& feed)
 {
     std::vector<std::string> env = Headless(r, 0);
@@ -216,6 +227,17 @@ std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFee
     env.push_back("DISPLAY");
     env.push_back("WAYLAND_DISPLAY");
     env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    env.push_back("ULVAX_FRAME_STEP=" + std::to_string(kNetStep));
+    return env;
+}
+
+std::vector<std::string> NetPlayerEnv(const ProgramCopy& r, const InputFeed& feed, const fs::path& report)
+{
+    std::vector<std::string> env = Headless(r, 0);
+    env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    if (!report.empty())
+        env.push_back("ULVAX_BATTLE_REPORT=" + report.string());
+    env.push_back("ULVAX_FRAME_STEP=" + std::to_string(kNetStep));
     return env;
 }
 
@@ -244,6 +266,8 @@ bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_
 }
 
 void Release(const InputFeed& feed) { feed.Send("\n"); }
+
+bool Park(const InputFeed& feed, pid_t alive) { return HoldAfter(feed, "", 1, alive); }
 
 bool RunFrames(const InputFeed& feed, int frames, pid_t alive, const std::string& input)
 {
@@ -439,10 +463,7 @@ NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int por
 
 std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built)
 {
-    std::vector<std::string> env = Headless(p.copy, 0);
-    env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
-    env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
-    p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, env);
+    p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
     if (p.run.pid <= 0)
         return p.name + ": the program did not start";
     const std::string joining = "Network: joining \"" + serverName + "\"";

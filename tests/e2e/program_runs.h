@@ -84,6 +84,9 @@ std::string LineStarting(const std::filesystem::path& file, const std::string& s
 // The settings of a program that plays through the multiplayer screens: a window of 1024 x 768 (the
 // screens' positions in the tests are for that size) and the game port.
 std::string NetSettings(int port, const std::string& extra);
+// The settings of a dedicated server of a run: the game port and the server's name. A finished game
+// is not launched again after a wait (Multiplay_HostGameRelaunchPeriod): a run looks at its end.
+std::string DedicatedSettings(int port, const std::string& hostName, const std::string& extra = "");
 // A left click (or a double click) at the point after the frame.
 std::string Click(int frame, int x, int y, bool twice);
 
@@ -97,11 +100,35 @@ struct InputFeed {
     void Send(const std::string& lines) const;
     // Ctrl+H: a screenshot into the program's "screenshots" folder.
     void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
+    // Every frame from the one that reads this line on steps the game by the seconds.
+    void Step(double seconds) const;
 };
 
+// ---- the clock of a network game -----------------------------------------------------------------
+
+// Every program of a network game (the dedicated server, a player's program that hosts, each one that
+// joins) steps its game by a fixed time a frame (ULVAX_FRAME_STEP), as the single-player runs do: the
+// game's seconds pass with the programs' frames, not with the wall's. Joining and the lobby take steps
+// of kNetStep: a dedicated server (30 frames a second) then runs three times as fast as the wall, a
+// player's program (which draws every frame) about as fast, so that the session's own waits in game
+// time (a connection not made within 20 seconds is tried again) stay well above what the transport
+// takes on a loaded machine. A battle that the test leaves to go on by itself (a fight to a kill, a
+// server's battle running alone) runs at kBattleStep in every program of the game: a dedicated server
+// then plays 15 of its seconds in a second of the wall.
+constexpr double kNetStep = 0.1;
+constexpr double kBattleStep = 0.5;
+
+// The frames that take the seconds of game time at the step (at least one).
+int FramesOf(double seconds, double step);
+
 // The environment of a dedicated server's run: headless, without a video driver or display (a server
-// needs none), and taking its input from the feed.
+// needs none), taking its input from the feed and stepping its game by kNetStep.
 std::vector<std::string> DedicatedServerEnv(const ProgramCopy& r, const InputFeed& feed);
+
+// The environment of a player's program in a network game: headless, taking its input from the feed,
+// writing its battle report (when one is named) and stepping its game by kNetStep.
+std::vector<std::string> NetPlayerEnv(const ProgramCopy& r, const InputFeed& feed,
+                                      const std::filesystem::path& report = {});
 
 // Whether the program has ended (its exit status is left for WaitProgram to collect).
 bool Ended(pid_t alive);
@@ -114,6 +141,12 @@ bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_
 
 // Lets a held program run on freely (an empty line ends a hold).
 void Release(const InputFeed& feed);
+
+// Holds the program after its next frame until the feed's next line: a player's program that the test
+// does not look at while the others play on, whose frames (each one drawn) would only take the
+// machine's time. Its connection stays up meanwhile (the transport's thread runs on), and the messages
+// that came are taken at its next frame. False when it ended first.
+bool Park(const InputFeed& feed, pid_t alive);
 
 // Lets the program run the frames (after the input) and then on freely: a wait measured in the
 // program's frames, not the wall's; false when it ended first.
