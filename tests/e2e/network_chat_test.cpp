@@ -1,9 +1,6 @@
-// The chat of a network game ends with it: two games of one dedicated server, played by two programs
-// through their screens. A line sent in the first game's last seconds (by a player who then went back
-// to the lobby) and a line left half typed in the other player's chat input as the game ends reach
-// neither program's next battle: the second game's first battle report and a frame of it show none of
-// it, and that game's own lines show as before. Lines typed in the lobby after the end, sent or half
-// typed, show there until the next game runs, and are gone from its lobby.
+// The chat of network games on a dedicated server, played by the programs through their screens: the
+// lines and notices that reach the battle screens while a game runs, and a game's chat that ends with
+// it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -61,6 +58,12 @@ fs::path HeldShot(NetPlayer& p)
     return Screenshots(p.copy).back();
 }
 
+// The chat of a network game ends with it: two games of one dedicated server, played by two programs
+// through their screens. A line sent in the first game's last seconds (by a player who then went back
+// to the lobby) and a line left half typed in the other player's chat input as the game ends reach
+// neither program's next battle: the second game's first battle report and a frame of it show none of
+// it, and that game's own lines show as before. Lines typed in the lobby after the end, sent or half
+// typed, show there until the next game runs, and are gone from its lobby.
 TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGame)
 {
     ProgramCopy server = PrepareRun("e2e_nextgame_server", "ulvax_dx9");
@@ -218,6 +221,156 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     }
 
     for (NetPlayer* p : both)
+        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+    close(terminal[1]);
+    EXPECT_EQ(host.Stop(60), 0);
+    for (const fs::path& log : {serverLog, os.log, ha.log})
+        EXPECT_EQ(ReadFile(log).find("AddressSanitizer"), std::string::npos) << log;
+}
+
+// Chat in a network battle on the dedicated server: each player's line typed in the battle, a lobby
+// line of a player who went back to the lobby while the other fights, the notices of a third player
+// who joins and leaves, and of a player whose program is killed and started again, all reach the
+// battle screens (read from their battle reports and from the drawn frames) while every program
+// stays up.
+TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScreensOfADedicatedServersGame)
+{
+    ProgramCopy server = PrepareRun("e2e_chat_server", "ulvax_dx9");
+    ProgramCopy osprey = PrepareRun("e2e_chat_osprey", "ulvax_dx9");
+    ProgramCopy harrier = PrepareRun("e2e_chat_harrier", "ulvax_dx9");
+    ProgramCopy kestrel = PrepareRun("e2e_chat_kestrel", "ulvax_dx9");
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Chat Hall"));
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
+    int terminal[2] = {-1, -1};
+    ASSERT_EQ(pipe(terminal), 0);
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
+    close(terminal[0]);
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
+        << ReadFile(serverLog);
+
+    struct Player {
+        std::string name;
+        const ProgramCopy& copy;
+        InputFeed feed;
+        fs::path log, report;
+        Background run;
+    };
+    auto player = [&](const std::string& name, const ProgramCopy& copy) {
+        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
+        return Player{
+            name, copy, InputFeed(copy.folder / "feed.txt"), copy.folder / "ulvax_dx9.log", copy.folder / "report.txt",
+            {}};
+    };
+    Player os = player("Osprey", osprey), ha = player("Harrier", harrier), ke = player("Kestrel", kestrel);
+    auto start = [&](Player& p) {
+        fs::remove(p.report);
+        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
+        ASSERT_GT(p.run.pid, 0) << p.name;
+    };
+    // A player joins from the browser by a double click on the server's row.
+    const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
+    auto join = [&](Player& p) {
+        start(p);
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, "Network: joining \"Chat Hall\""); }, 240,
+            p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+        ASSERT_TRUE(WaitForLog(p.feed, p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    };
+    // Runs the player's frames, a few at a time, until his battle report shows the line: a line shows
+    // for its seconds of battle time, which a loaded machine's frames may pass quickly.
+    auto shows = [&](Player& p, const std::string& line) {
+        const bool shown = HoldWhen(
+            p.feed, p.run.pid, "", [&] { return Holds(p.report, line); }, 20);
+        Release(p.feed);
+        return shown;
+    };
+    // A screenshot of the player's screen now: its file.
+    auto shot = [&](Player& p) {
+        const size_t before = Screenshots(p.copy).size();
+        p.feed.Shot();
+        RepeatUntil(
+            p.feed, "", [&] { return Screenshots(p.copy).size() > before; }, 60, p.run.pid);
+        RunFrames(p.feed, 2, p.run.pid);  // the file is written whole
+        const std::vector<fs::path> shots = Screenshots(p.copy);
+        return shots.size() > before ? shots.back() : fs::path();
+    };
+    auto everyoneUp = [&] {
+        for (pid_t pid : {host.pid, os.run.pid, ha.run.pid})
+            if (Ended(pid))
+                return false;
+        return true;
+    };
+
+    // Osprey and Harrier join; Osprey buys a ship in the lobby (a duelling lancer), Harrier none (with
+    // nobody to fight, the melee's rule never ends the game), and both go to the battle.
+    join(os);
+    join(ha);
+    ASSERT_TRUE(RepeatUntil(
+        os.feed, Click(0, 150, 100, true), [&] { return Holds(serverLog, "Network: Osprey added ship \"Osprey.A\""); },
+        120, os.run.pid))
+        << ReadFile(serverLog);
+    for (Player* p : {&os, &ha})
+        ASSERT_TRUE(RepeatUntil(
+            p->feed, Click(0, 512, 578, false), [&] { return Holds(p->report, "time "); }, 180, p->run.pid))
+            << p->name << ": " << ReadFile(p->log);
+    EXPECT_TRUE(RepeatUntil(
+        os.feed, "", [&] { return !LineStarting(os.report, "ship \"Osprey.A\"").empty(); }, 60, os.run.pid))
+        << ReadFile(os.report);
+    const fs::path quiet = shot(ha);
+    ASSERT_FALSE(quiet.empty());
+    const int quietBlue = ChatNamePixels(quiet, NameBlue), quietWhite = ChatLinePixels(quiet, TextWhite);
+
+    // A line typed in the battle on each side reaches both battle screens, drawn with its sender's name.
+    RunFrames(os.feed, 15, os.run.pid, TypeChat("GG FROM OSPREY"));
+    for (Player* p : {&ha, &os})
+        EXPECT_TRUE(shows(*p, ChatReport("Osprey", "GG FROM OSPREY"))) << p->name << ": " << ReadFile(p->report);
+    const fs::path named = shot(ha);
+    EXPECT_GE(ChatNamePixels(named, NameBlue), quietBlue + 15) << "Osprey's name is drawn on Harrier's screen";
+    EXPECT_GE(ChatLinePixels(named, TextWhite), quietWhite + 15) << "and his line after it";
+    RunFrames(ha.feed, 15, ha.run.pid, TypeChat("HOLDING HARRIER"));
+    for (Player* p : {&os, &ha})
+        EXPECT_TRUE(shows(*p, ChatReport("Harrier", "HOLDING HARRIER"))) << p->name << ": " << ReadFile(p->report);
+    EXPECT_TRUE(everyoneUp());
+
+    // Osprey goes back to the lobby while Harrier fights (his battle report stands still there) and
+    // sends a line from the lobby's chat.
+    RunFrames(os.feed, 10, os.run.pid, "0 keydown 27\n1 keyup 27\n");
+    const std::string before = ReadFile(os.report);
+    RunFrames(os.feed, 30, os.run.pid);
+    EXPECT_EQ(ReadFile(os.report), before) << "Osprey's battle screen is not shown";
+    RunFrames(os.feed, 15, os.run.pid, TypeChat("LOBBY OSPREY"));
+    EXPECT_TRUE(shows(ha, ChatReport("Osprey", "LOBBY OSPREY"))) << ReadFile(ha.report);
+
+    // A third player joins and leaves: Harrier's battle screen shows both notices, in the text's white.
+    join(ke);
+    EXPECT_TRUE(shows(ha, ChatReport("", ">>>>> Kestrel"))) << ReadFile(ha.report);
+    const fs::path notice = shot(ha);
+    EXPECT_GE(ChatLinePixels(notice, TextWhite), quietWhite + 15) << "the notice is drawn on Harrier's screen";
+    EXPECT_EQ(ke.run.Stop(60), 0);
+    EXPECT_TRUE(shows(ha, ChatReport("", "<<<<< Kestrel"))) << ReadFile(ha.report);
+
+    // Osprey returns to the battle; Harrier's program is killed and started again at once: he comes
+    // back, and Osprey's battle screen shows him joining again.
+    ASSERT_TRUE(RepeatUntil(
+        os.feed, Click(0, 512, 578, false), [&] { return ReadFile(os.report) != before; }, 60, os.run.pid))
+        << ReadFile(os.log);
+    kill(ha.run.pid, SIGKILL);
+    waitpid(ha.run.pid, nullptr, 0);
+    ha.run.pid = -1;
+    // The new program starts from an empty feed and log, as a player's new start does.
+    WriteFile(ha.feed.path, "");
+    fs::remove(ha.feed.path.string() + ".held");
+    fs::remove(ha.log);
+    join(ha);
+    EXPECT_TRUE(shows(os, ChatReport("", ">>>>> Harrier"))) << ReadFile(os.report);
+    EXPECT_TRUE(everyoneUp());
+
+    for (Player* p : {&os, &ha})
         EXPECT_EQ(p->run.Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);

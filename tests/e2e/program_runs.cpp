@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -356,6 +357,29 @@ bool FightGonePast(const fs::path& report, const std::string& target, const fs::
     return ReportShipDestroyed(ReadFile(report), target) || Holds(log, "Network: the results of ");
 }
 
+bool WaitForBattle(const fs::path& path, std::string& report, const std::function<bool(const std::string&)>& done,
+                   double battleSeconds, pid_t alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLongRun);
+    double start = -1.0;
+    for (;;) {
+        report = ReadFile(path);
+        if (done(report))
+            return true;
+        double now = -1.0;
+        if (std::sscanf(report.c_str(), "time %lf", &now) == 1 && start < 0.0)
+            start = now;
+        if (start >= 0.0 && now >= start + battleSeconds)
+            return false;
+        siginfo_t info{};
+        const bool ended =
+            alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
+        if (ended || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 double ReportValue(const std::string& line, const std::string& word)
 {
     const size_t at = line.find(" " + word + " ");
@@ -434,6 +458,19 @@ ulvax::test::ArgbImage FrameImage(const fs::path& p)
                 0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
         }
     return image;
+}
+
+ulvax::test::ArgbImage Crop(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom)
+{
+    ulvax::test::ArgbImage out;
+    if (left < 0 || top < 0 || right > image.Width || bottom > image.Height || left >= right || top >= bottom)
+        return out;
+    out.Width = right - left;
+    out.Height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            out.Pixels.push_back(image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)]);
+    return out;
 }
 
 std::string TypeChat(const std::string& text)

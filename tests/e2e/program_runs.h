@@ -196,6 +196,12 @@ bool ReportHasShip(const std::filesystem::path& report, const std::string& name)
 // state of the fight (an order given, a shot in flight) is over then too: a quick fight may pass it
 // before the test looks.
 bool FightGonePast(const std::filesystem::path& report, const std::string& target, const std::filesystem::path& log);
+// Reads the battle report until done() holds on it, the battle has run the given seconds on from the
+// first report read here, or the program has ended (with a guard of kLongRun wall seconds against a
+// hang). The battle's clock measures the wait, not the wall's: a program that a loaded machine slows
+// down waits as long in the battle as on an idle one.
+bool WaitForBattle(const std::filesystem::path& path, std::string& report,
+                   const std::function<bool(const std::string&)>& done, double battleSeconds, pid_t alive);
 // The number after " WORD " in a report line, or -1.
 double ReportValue(const std::string& line, const std::string& word);
 // The quoted text after " WORD " in a report line, or "".
@@ -216,6 +222,9 @@ std::vector<std::filesystem::path> CapturedFrames(const ProgramCopy& r);
 // A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first; empty
 // when the file is no picture.
 ulvax::test::ArgbImage FrameImage(const std::filesystem::path& p);
+
+// The part of an image inside the rectangle (from the top-left corner).
+ulvax::test::ArgbImage Crop(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom);
 
 // Calls visit(red, green, blue) for every pixel of a picture inside the rectangle (given from its
 // top-left corner).
