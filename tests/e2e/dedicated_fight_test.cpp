@@ -41,9 +41,7 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     for (NetPlayer* p : both)
         ASSERT_EQ(JoinFirstListedServer(*p, "Fight Hall", built), "");
     // The server's battle runs on alone for 70 of its seconds before the ships come, as a dedicated
-    // server's does while its players gather; the players' programs wait meanwhile.
-    for (NetPlayer* p : both)
-        ASSERT_TRUE(Park(p->feed, p->run.pid));
+    // server's does while its players gather (their programs wait, parked).
     serverFeed.Step(kBattleStep);
     ASSERT_TRUE(RunFrames(serverFeed, FramesOf(70, kBattleStep), host.pid));
     serverFeed.Step(kNetStep);
@@ -76,7 +74,6 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
     // frames after each two seconds of the server's battle. A fight that stalled leaves Harrier's hull
     // damage where it stood for 30 such looks (over a minute of the server's battle); the ships close
     // in within ten.
-    ASSERT_TRUE(Park(ha.feed, ha.run.pid));
     serverFeed.Step(kBattleStep);
     os.feed.Step(kBattleStep);
     const std::string finished = "State: Finished game \"Cinder Melee\"";
@@ -102,9 +99,8 @@ TEST(DedicatedFight, TwoLancersFightOnUntilTheFirstKillEndsTheGame)
         std::string("Lobby: \"Cinder Melee\" is over: ") + (ospreys ? "Osprey" : "Harrier") + " reached 1 kill";
     EXPECT_TRUE(WaitForLog(os.feed, os.log, over, 30, os.run.pid)) << ReadFile(os.log);
 
-    Release(ha.feed);
     for (NetPlayer* p : both)
-        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+        EXPECT_EQ(p->Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
 }

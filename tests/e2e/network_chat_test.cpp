@@ -221,7 +221,7 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
     }
 
     for (NetPlayer* p : both)
-        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+        EXPECT_EQ(p->Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
     for (const fs::path& log : {serverLog, os.log, ha.log})
@@ -236,9 +236,6 @@ TEST(NetworkChat, AFinishedGamesLinesAndHalfTypedLineDoNotShowInTheServersNextGa
 TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScreensOfADedicatedServersGame)
 {
     ProgramCopy server = PrepareRun("e2e_chat_server", "ulvax_dx9");
-    ProgramCopy osprey = PrepareRun("e2e_chat_osprey", "ulvax_dx9");
-    ProgramCopy harrier = PrepareRun("e2e_chat_harrier", "ulvax_dx9");
-    ProgramCopy kestrel = PrepareRun("e2e_chat_kestrel", "ulvax_dx9");
     const int port = FreeGamePort();
     WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Chat Hall"));
     const InputFeed serverFeed(server.folder / "feed.txt");
@@ -252,45 +249,22 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
         << ReadFile(serverLog);
 
-    struct Player {
-        std::string name;
-        const ProgramCopy& copy;
-        InputFeed feed;
-        fs::path log, report;
-        Background run;
-    };
-    auto player = [&](const std::string& name, const ProgramCopy& copy) {
-        WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
-        return Player{
-            name, copy, InputFeed(copy.folder / "feed.txt"), copy.folder / "ulvax_dx9.log", copy.folder / "report.txt",
-            {}};
-    };
-    Player os = player("Osprey", osprey), ha = player("Harrier", harrier), ke = player("Kestrel", kestrel);
-    auto start = [&](Player& p) {
-        fs::remove(p.report);
-        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
-        ASSERT_GT(p.run.pid, 0) << p.name;
-    };
+    NetPlayer os = PrepareNetPlayer("Osprey", "e2e_chat_osprey", port),
+              ha = PrepareNetPlayer("Harrier", "e2e_chat_harrier", port),
+              ke = PrepareNetPlayer("Kestrel", "e2e_chat_kestrel", port);
     // A player joins from the browser by a double click on the server's row.
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
-    auto join = [&](Player& p) {
-        start(p);
-        ASSERT_TRUE(RepeatUntil(
-            p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, "Network: joining \"Chat Hall\""); }, 240,
-            p.run.pid))
-            << p.name << ": " << ReadFile(p.log);
-        ASSERT_TRUE(WaitForLog(p.feed, p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
-    };
+    auto join = [&](NetPlayer& p) { ASSERT_EQ(JoinFirstListedServer(p, "Chat Hall", built), ""); };
     // Runs the player's frames, a few at a time, until his battle report shows the line: a line shows
     // for its seconds of battle time, which a loaded machine's frames may pass quickly.
-    auto shows = [&](Player& p, const std::string& line) {
+    auto shows = [&](NetPlayer& p, const std::string& line) {
         const bool shown = HoldWhen(
             p.feed, p.run.pid, "", [&] { return Holds(p.report, line); }, 20);
         Release(p.feed);
         return shown;
     };
     // A screenshot of the player's screen now: its file.
-    auto shot = [&](Player& p) {
+    auto shot = [&](NetPlayer& p) {
         const size_t before = Screenshots(p.copy).size();
         p.feed.Shot();
         RepeatUntil(
@@ -314,26 +288,31 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
         os.feed, Click(0, 150, 100, true), [&] { return Holds(serverLog, "Network: Osprey added ship \"Osprey.A\""); },
         120, os.run.pid))
         << ReadFile(serverLog);
-    for (Player* p : {&os, &ha})
+    for (NetPlayer* p : {&os, &ha})
         ASSERT_TRUE(RepeatUntil(
             p->feed, Click(0, 512, 578, false), [&] { return Holds(p->report, "time "); }, 180, p->run.pid))
             << p->name << ": " << ReadFile(p->log);
     EXPECT_TRUE(RepeatUntil(
         os.feed, "", [&] { return !LineStarting(os.report, "ship \"Osprey.A\"").empty(); }, 60, os.run.pid))
         << ReadFile(os.report);
+    // Harrier's battle runs on until the glow of the lancer's arrival has left his screen, where it
+    // crosses the chat's place.
+    ha.feed.Step(kBattleStep);
+    ASSERT_TRUE(RunFrames(ha.feed, FramesOf(20, kBattleStep), ha.run.pid));
+    ha.feed.Step(kNetStep);
     const fs::path quiet = shot(ha);
     ASSERT_FALSE(quiet.empty());
     const int quietBlue = ChatNamePixels(quiet, NameBlue), quietWhite = ChatLinePixels(quiet, TextWhite);
 
     // A line typed in the battle on each side reaches both battle screens, drawn with its sender's name.
     RunFrames(os.feed, 15, os.run.pid, TypeChat("GG FROM OSPREY"));
-    for (Player* p : {&ha, &os})
+    for (NetPlayer* p : {&ha, &os})
         EXPECT_TRUE(shows(*p, ChatReport("Osprey", "GG FROM OSPREY"))) << p->name << ": " << ReadFile(p->report);
     const fs::path named = shot(ha);
     EXPECT_GE(ChatNamePixels(named, NameBlue), quietBlue + 15) << "Osprey's name is drawn on Harrier's screen";
     EXPECT_GE(ChatLinePixels(named, TextWhite), quietWhite + 15) << "and his line after it";
     RunFrames(ha.feed, 15, ha.run.pid, TypeChat("HOLDING HARRIER"));
-    for (Player* p : {&os, &ha})
+    for (NetPlayer* p : {&os, &ha})
         EXPECT_TRUE(shows(*p, ChatReport("Harrier", "HOLDING HARRIER"))) << p->name << ": " << ReadFile(p->report);
     EXPECT_TRUE(everyoneUp());
 
@@ -351,7 +330,7 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     EXPECT_TRUE(shows(ha, ChatReport("", ">>>>> Kestrel"))) << ReadFile(ha.report);
     const fs::path notice = shot(ha);
     EXPECT_GE(ChatLinePixels(notice, TextWhite), quietWhite + 15) << "the notice is drawn on Harrier's screen";
-    EXPECT_EQ(ke.run.Stop(60), 0);
+    EXPECT_EQ(ke.Stop(60), 0);
     EXPECT_TRUE(shows(ha, ChatReport("", "<<<<< Kestrel"))) << ReadFile(ha.report);
 
     // Osprey returns to the battle; Harrier's program is killed and started again at once: he comes
@@ -362,16 +341,17 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     kill(ha.run.pid, SIGKILL);
     waitpid(ha.run.pid, nullptr, 0);
     ha.run.pid = -1;
-    // The new program starts from an empty feed and log, as a player's new start does.
+    // The new program starts from an empty feed, log and battle report, as a player's new start does.
     WriteFile(ha.feed.path, "");
     fs::remove(ha.feed.path.string() + ".held");
     fs::remove(ha.log);
+    fs::remove(ha.report);
     join(ha);
     EXPECT_TRUE(shows(os, ChatReport("", ">>>>> Harrier"))) << ReadFile(os.report);
     EXPECT_TRUE(everyoneUp());
 
-    for (Player* p : {&os, &ha})
-        EXPECT_EQ(p->run.Stop(60), 0) << p->name;
+    for (NetPlayer* p : {&os, &ha})
+        EXPECT_EQ(p->Stop(60), 0) << p->name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
     for (const fs::path& log : {serverLog, os.log, ha.log})

@@ -143,64 +143,58 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
 TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
 {
     ProgramCopy server = PrepareRun("e2e_kick_server", "ulvax_dx9");
-    ProgramCopy first = PrepareRun("e2e_kick_first", "ulvax_dx9");
-    ProgramCopy second = PrepareRun("e2e_kick_second", "ulvax_dx9");
     const int port = FreeGamePort();
     WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Ember Hall"));
-    WriteFile(first.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
-    WriteFile(second.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
-    // Both join from the server browser as a player does, by a double click on the server's row.
-    const InputFeed firstFeed(first.folder / "feed.txt"), secondFeed(second.folder / "feed.txt");
-    const std::vector<std::string> firstEnv = NetPlayerEnv(first, firstFeed),
-                                   secondEnv = NetPlayerEnv(second, secondFeed);
+    NetPlayer first = PrepareNetPlayer("Osprey", "e2e_kick_first", port),
+              second = PrepareNetPlayer("Harrier", "e2e_kick_second", port);
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
-    const fs::path firstLog = first.folder / "ulvax_dx9.log";
-    const fs::path secondLog = second.folder / "ulvax_dx9.log";
     Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
     close(terminal[0]);
     ASSERT_GT(host.pid, 0);
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
         << ReadFile(serverLog);
 
+    // Both join from the server browser as a player does, by a double click on the server's row.
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
-    Background one{SpawnProgram(first, {"/c", "mpclient"}, firstEnv)};
+    ASSERT_TRUE(StartNetPlayer(first, "mpclient"));
     ASSERT_TRUE(RepeatUntil(
-        firstFeed, Click(0, 150, 92, true), [&] { return Holds(firstLog, built); }, 240, one.pid))
-        << ReadFile(firstLog);
-    Background two{SpawnProgram(second, {"/c", "mpclient"}, secondEnv)};
+        first.feed, Click(0, 150, 92, true), [&] { return Holds(first.log, built); }, 240, first.run.pid))
+        << ReadFile(first.log);
+    ASSERT_TRUE(StartNetPlayer(second, "mpclient"));
     const bool joined = RepeatUntil(
-        secondFeed, Click(0, 150, 92, true), [&] { return Holds(secondLog, built); }, 240, two.pid);
+        second.feed, Click(0, 150, 92, true), [&] { return Holds(second.log, built); }, 240, second.run.pid);
     if (!joined) {
-        secondFeed.Shot();
-        RunFrames(secondFeed, 30, two.pid);
+        second.feed.Shot();
+        RunFrames(second.feed, 30, second.run.pid);
     }
-    ASSERT_TRUE(joined) << ReadFile(secondLog);
+    ASSERT_TRUE(joined) << ReadFile(second.log);
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "1 Harrier", 30, host.pid)) << ReadFile(serverLog);
 
     const std::string kick = "kick harrier\n";
     ASSERT_EQ(write(terminal[1], kick.data(), kick.size()), ssize_t(kick.size()));
     EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Kicked \"Harrier\"", 30, host.pid)) << ReadFile(serverLog);
-    EXPECT_TRUE(WaitForLog(secondFeed, secondLog, "Network: left the session (mpc_kicked)", 30, two.pid))
-        << ReadFile(secondLog);
+    EXPECT_TRUE(WaitForLog(second.feed, second.log, "Network: left the session (mpc_kicked)", 30, second.run.pid))
+        << ReadFile(second.log);
     EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Harrier left", 30, host.pid)) << ReadFile(serverLog);
 
-    // The other player is still in the game.
-    EXPECT_EQ(ReadFile(firstLog).find("Network: left the session"), std::string::npos) << ReadFile(firstLog);
-    EXPECT_EQ(two.Stop(60), 0);
+    // The other player is still in the game, once his program has taken in what came meanwhile.
+    ASSERT_TRUE(RunFrames(first.feed, 20, first.run.pid));
+    EXPECT_EQ(ReadFile(first.log).find("Network: left the session"), std::string::npos) << ReadFile(first.log);
+    EXPECT_EQ(second.Stop(60), 0);
     // The server quits from its terminal: the player left is told that the server ended the session,
     // not that his connection was lost.
     const std::string quit = "quit\n";
     ASSERT_EQ(write(terminal[1], quit.data(), quit.size()), ssize_t(quit.size()));
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(firstFeed, firstLog, "Network: left the session (mpc_serverclosed)", 30, one.pid))
-        << ReadFile(firstLog);
-    EXPECT_EQ(one.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(first.feed, first.log, "Network: left the session (mpc_serverclosed)", 30, first.run.pid))
+        << ReadFile(first.log);
+    EXPECT_EQ(first.Stop(60), 0);
 }
 
 // The data set's melee on the dedicated server, played by two programs through their screens: each
@@ -215,12 +209,8 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
 TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeItsResults)
 {
     ProgramCopy server = PrepareRun("e2e_match_server", "ulvax_dx9");
-    ProgramCopy osprey = PrepareRun("e2e_match_osprey", "ulvax_dx9");
-    ProgramCopy harrier = PrepareRun("e2e_match_harrier", "ulvax_dx9");
     const int port = FreeGamePort();
     WriteFile(server.folder / "settings.ini", DedicatedSettings(port, "Melee Hall"));
-    WriteFile(osprey.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
-    WriteFile(harrier.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
     const InputFeed serverFeed(server.folder / "feed.txt");
     const std::vector<std::string> serverEnv = DedicatedServerEnv(server, serverFeed);
     int terminal[2] = {-1, -1};
@@ -232,38 +222,18 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
         << ReadFile(serverLog);
 
-    struct Player {
-        std::string name;
-        const ProgramCopy& copy;
-        InputFeed feed;
-        fs::path log, report;
-        std::vector<int> ships;  // the ship types bought, in order (8 the duelling lancer, 4 the skiff)
-        Background run;
-    };
-    Player players[2] = {{"Osprey",
-                          osprey,
-                          InputFeed(osprey.folder / "feed.txt"),
-                          osprey.folder / "ulvax_dx9.log",
-                          osprey.folder / "report.txt",
-                          {8},
-                          {}},
-                         {"Harrier",
-                          harrier,
-                          InputFeed(harrier.folder / "feed.txt"),
-                          harrier.folder / "ulvax_dx9.log",
-                          harrier.folder / "report.txt",
-                          {4},
-                          {}}};
-    Player& os = players[0];
-    Player& ha = players[1];
-    for (Player& p : players) {
-        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
-        ASSERT_GT(p.run.pid, 0);
-    }
+    NetPlayer players[2] = {PrepareNetPlayer("Osprey", "e2e_match_osprey", port),
+                            PrepareNetPlayer("Harrier", "e2e_match_harrier", port)};
+    NetPlayer& os = players[0];
+    NetPlayer& ha = players[1];
+    // The ship types each buys, in order (8 the duelling lancer, 4 the skiff).
+    const std::vector<int> ships[2] = {{8}, {4}};
+    for (NetPlayer& p : players)
+        ASSERT_TRUE(StartNetPlayer(p, "mpclient"));
     // Each joins by a double click on the server's row (right of the columns where the lobby's ship
     // types stand, which a late click would fall on) and is put into the melee's one team.
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         ASSERT_TRUE(RepeatUntil(
             p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, "Network: joining \"Melee Hall\""); }, 240,
             p.run.pid))
@@ -272,14 +242,15 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     }
     // Once both are in, the game runs at kBattleStep in every program.
     serverFeed.Step(kBattleStep);
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         p.feed.Step(kBattleStep);
 
     // In the lobby each double-clicks the ship type he buys (the rows of the duelling lancer and the
     // skiff): Osprey a lancer, Harrier a skiff.
-    for (Player& p : players)
-        for (size_t n = 0; n < p.ships.size(); ++n) {
-            const int type = p.ships[n];
+    for (int i = 0; i < 2; ++i)
+        for (size_t n = 0; n < ships[i].size(); ++n) {
+            NetPlayer& p = players[i];
+            const int type = ships[i][n];
             const std::string added = "Network: " + p.name + " added ship \"" + p.name + "." + char('A' + n) +
                                       "\" (type " + std::to_string(type) + ")";
             ASSERT_TRUE(RepeatUntil(
@@ -306,12 +277,12 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     // Back to the battle (the lobby's menu item): the ships jump in, and each program's copy of the
     // battle holds the other's ships. The ships may meet and fight at once: a ship seen, then
     // destroyed, has been in the battle.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         ASSERT_TRUE(RepeatUntil(
             p.feed, Click(0, 512, 578, false), [&] { return ReportHasShip(p.report, p.name + ".A"); }, 180, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
-    for (Player& p : players) {
-        const Player& other = &p == &os ? ha : os;
+    for (NetPlayer& p : players) {
+        const NetPlayer& other = &p == &os ? ha : os;
         EXPECT_TRUE(RepeatUntil(
             p.feed, "", [&] { return ReportHasShip(p.report, other.name + ".A"); }, 60, p.run.pid))
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
@@ -330,7 +301,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
         },
         120, os.run.pid))
         << ReadFile(os.report) << ReadFile(os.log);
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         p.feed.Shot();
     // Osprey's lancer fires its scorch lances at Harrier's skiff until it is destroyed; the kill wins
     // the game by the melee's rule, and the server ends it without its terminal.
@@ -348,31 +319,31 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     // Both programs show the same results, with Osprey's kill; each lobby named the melee's kills limit
     // while the game ran, and its results say who reached it.
     const std::string results = "Network: the results of \"Cinder Melee\":";
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         EXPECT_TRUE(WaitForLog(p.feed, p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         EXPECT_TRUE(WaitForLog(p.feed, p.log, "Lobby: \"Cinder Melee\" is over: Osprey reached 1 kill", 30, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
         EXPECT_TRUE(Holds(p.log, "Lobby: \"Cinder Melee\" ends by Kills limit: 1"))
             << p.name << ": " << ReadFile(p.log);
     }
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         RunFrames(p.feed, FramesOf(3, kBattleStep), p.run.pid);
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         p.feed.Shot();
     // The screenshots are counted once each program has written three, not after a fixed wait.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         RepeatUntil(
             p.feed, "", [&] { return Screenshots(p.copy).size() >= 3; }, 60, p.run.pid);
     const std::string line = LineStarting(os.log, results);
     EXPECT_NE(line.find(" Osprey (team 1) 1 kills "), std::string::npos) << line;
     EXPECT_NE(line.find(" Harrier (team 1) 0 kills "), std::string::npos) << line;
     EXPECT_EQ(LineStarting(ha.log, results), line);
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         EXPECT_GE(Screenshots(p.copy).size(), 3u) << p.name;
 
-    for (Player& p : players)
-        EXPECT_EQ(p.run.Stop(60), 0) << p.name;
+    for (NetPlayer& p : players)
+        EXPECT_EQ(p.Stop(60), 0) << p.name;
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
 }
@@ -388,51 +359,26 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
 // reached the limit.
 TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMeleeToAKillAndBothSeeItsResults)
 {
-    ProgramCopy heron = PrepareRun("e2e_hosted_heron", "ulvax_dx9");
-    ProgramCopy plover = PrepareRun("e2e_hosted_plover", "ulvax_dx9");
     const int port = FreeGamePort();
-    WriteFile(heron.folder / "settings.ini",
-              NetSettings(port, "Multiplay_HostName=text:Duel Harbour\nMultiplay_PlayerName=text:Heron\n"));
-    WriteFile(plover.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Plover\n"));
-
-    struct Player {
-        std::string name;
-        const ProgramCopy& copy;
-        InputFeed feed;
-        fs::path log, report;
-        int ship;  // the ship type bought (8 the duelling lancer, 4 the skiff)
-        Background run;
-    };
-    Player players[2] = {{"Heron",
-                          heron,
-                          InputFeed(heron.folder / "feed.txt"),
-                          heron.folder / "ulvax_dx9.log",
-                          heron.folder / "report.txt",
-                          4,
-                          {}},
-                         {"Plover",
-                          plover,
-                          InputFeed(plover.folder / "feed.txt"),
-                          plover.folder / "ulvax_dx9.log",
-                          plover.folder / "report.txt",
-                          8,
-                          {}}};
-    Player& he = players[0];
-    Player& pl = players[1];
-    auto start = [](Player& p, const std::string& console) {
-        p.run.pid = SpawnProgram(p.copy, {"/c", console}, NetPlayerEnv(p.copy, p.feed, p.report));
-    };
+    // The host's program serves the game: its frames run throughout, where the guest's wait between the
+    // test's steps.
+    NetPlayer players[2] = {
+        PrepareNetPlayer("Heron", "e2e_hosted_heron", port, "Multiplay_HostName=text:Duel Harbour\n"),
+        PrepareNetPlayer("Plover", "e2e_hosted_plover", port)};
+    NetPlayer& he = players[0];
+    NetPlayer& pl = players[1];
+    he.feed.parks = false;
+    // The ship type each buys (4 the skiff, 8 the duelling lancer).
+    auto ship = [&](const NetPlayer& p) { return &p == &he ? 4 : 8; };
     // The host: clicks on the first menu item start the server, then the chosen game.
-    start(he, "mpserver");
-    ASSERT_GT(he.run.pid, 0);
+    ASSERT_TRUE(StartNetPlayer(he, "mpserver"));
     ASSERT_TRUE(RepeatUntil(
         he.feed, Click(0, 512, 578, false), [&] { return Holds(he.log, "Network: game \"cinder_melee\" launched"); },
         240, he.run.pid))
         << ReadFile(he.log);
     // The guest joins by a double click on the server's row (right of the columns where the lobby's
     // ship types stand, which a late click would fall on) and is put into the melee's one team.
-    start(pl, "mpclient");
-    ASSERT_GT(pl.run.pid, 0);
+    ASSERT_TRUE(StartNetPlayer(pl, "mpclient"));
     ASSERT_TRUE(RepeatUntil(
         pl.feed, Click(0, 500, 90, true), [&] { return Holds(pl.log, "Network: joining \"Duel Harbour\""); }, 240,
         pl.run.pid))
@@ -441,27 +387,27 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         << ReadFile(pl.log);
     ASSERT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
     // Once both are in, the game runs at kBattleStep in both programs.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         p.feed.Step(kBattleStep);
 
     // Before any ship is bought, both go to the battle (the lobby's menu item) and each types a line
     // there, which reaches both battle screens; then each goes back to the lobby (Escape). With no ship
     // in the battle, nothing can end the game meanwhile.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         ASSERT_TRUE(RepeatUntil(
             p.feed, Click(0, 512, 578, false), [&] { return Holds(p.report, "time "); }, 180, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         const std::string text = p.name == "Heron" ? "HERON HOLDS" : "PLOVER CLOSES";
         RunFrames(p.feed, 15, p.run.pid, TypeChat(text));
-        for (Player& q : players) {
+        for (NetPlayer& q : players) {
             EXPECT_TRUE(HoldWhen(
                 q.feed, q.run.pid, "", [&] { return Holds(q.report, ChatReport(p.name, text)); }, 20))
                 << q.name << " reads " << p.name << ": " << ReadFile(q.report);
             Release(q.feed);
         }
     }
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         RunFrames(p.feed, 10, p.run.pid, "0 keydown 27\n1 keyup 27\n");
         const std::string inLobby = ReadFile(p.report);
         RunFrames(p.feed, 20, p.run.pid);
@@ -470,11 +416,12 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
 
     // In the lobby each double-clicks the row of the ship type he buys; the host's program is the
     // server, whose log tells each purchase.
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         const std::string added =
-            "Network: " + p.name + " added ship \"" + p.name + ".A\" (type " + std::to_string(p.ship) + ")";
+            "Network: " + p.name + " added ship \"" + p.name + ".A\" (type " + std::to_string(ship(p)) + ")";
         ASSERT_TRUE(RepeatUntil(
-            p.feed, Click(0, 150, p.ship == 8 ? 100 : 172, true), [&] { return Holds(he.log, added); }, 120, p.run.pid))
+            p.feed, Click(0, 150, ship(p) == 8 ? 100 : 172, true), [&] { return Holds(he.log, added); }, 120,
+            p.run.pid))
             << p.name << ": " << ReadFile(he.log);
     }
     // Plover's ship configuration button opens the refit of his waiting ship; a double click on the
@@ -492,12 +439,12 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     // Back to the battle: the ships jump in, and each program's copy of the battle holds the other's
     // ship. The lancer may fight the skiff where they meet: a ship seen, then destroyed, has been in
     // the battle.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         ASSERT_TRUE(RepeatUntil(
             p.feed, Click(0, 512, 578, false), [&] { return ReportHasShip(p.report, p.name + ".A"); }, 180, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
-    for (Player& p : players) {
-        const Player& other = &p == &he ? pl : he;
+    for (NetPlayer& p : players) {
+        const NetPlayer& other = &p == &he ? pl : he;
         EXPECT_TRUE(RepeatUntil(
             p.feed, "", [&] { return ReportHasShip(p.report, other.name + ".A"); }, 60, p.run.pid))
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
@@ -515,8 +462,9 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         },
         120, pl.run.pid))
         << ReadFile(pl.report) << ReadFile(pl.log);
-    // The waits of the fight are measured in the battle's seconds, which a loaded machine does not
-    // shorten.
+    // Both programs play on while the fight goes on; its waits are measured in the battle's seconds,
+    // which a loaded machine does not shorten.
+    RunFreely(pl.feed);
     std::string report;
     EXPECT_TRUE(WaitForBattle(
         pl.report, report,
@@ -529,7 +477,7 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
 
     // The kill ends the game on the host; both programs show the same results, with Plover's kill.
     const std::string results = "Network: the results of \"Cinder Melee\":";
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         EXPECT_TRUE(WaitForBattle(
             p.report, report, [&](const std::string&) { return Holds(p.log, results); }, 150, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
@@ -539,7 +487,7 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     EXPECT_EQ(LineStarting(he.log, results), line);
     // The host's lobby and the guest's named the melee's kills limit, and their results say who
     // reached it.
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         EXPECT_TRUE(WaitForLog(p.feed, p.log, "Lobby: \"Cinder Melee\" is over: Plover reached 1 kill", 30, p.run.pid))
             << p.name << ": " << ReadFile(p.log);
         EXPECT_TRUE(Holds(p.log, "Lobby: \"Cinder Melee\" ends by Kills limit: 1"))
@@ -548,18 +496,18 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     // Each program shows the results pop-up over its lobby: the game, "Game over", and the players'
     // kills and points, the winner's name pulsing (which the tolerance allows for). The pointer is
     // moved off the pop-up first, three seconds on.
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         RunFrames(p.feed, FramesOf(3, kBattleStep), p.run.pid);
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         p.feed.Send("0 mousemove 0 1010 20\n");
         p.feed.Shot();
         EXPECT_TRUE(RepeatUntil(
             p.feed, "", [&] { return !Screenshots(p.copy).empty(); }, 60, p.run.pid))
             << p.name;
     }
-    for (Player& p : players)
+    for (NetPlayer& p : players)
         RunFrames(p.feed, 2, p.run.pid);  // the file is written whole
-    for (Player& p : players) {
+    for (NetPlayer& p : players) {
         const std::vector<fs::path> shots = Screenshots(p.copy);
         ASSERT_FALSE(shots.empty()) << p.name;
         EXPECT_EQ(ulvax::test::CompareWithReference(
@@ -569,7 +517,7 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
             << p.name;
     }
 
-    EXPECT_EQ(pl.run.Stop(60), 0);
+    EXPECT_EQ(pl.Stop(60), 0);
     EXPECT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover left", 30, he.run.pid)) << ReadFile(he.log);
-    EXPECT_EQ(he.run.Stop(60), 0);
+    EXPECT_EQ(he.Stop(60), 0);
 }

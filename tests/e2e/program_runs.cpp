@@ -266,7 +266,13 @@ bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_
     }
 }
 
-void Release(const InputFeed& feed) { feed.Send("\n"); }
+void Release(const InputFeed& feed)
+{
+    if (!feed.parks)
+        RunFreely(feed);
+}
+
+void RunFreely(const InputFeed& feed) { feed.Send("\n"); }
 
 bool Park(const InputFeed& feed, pid_t alive) { return HoldAfter(feed, "", 1, alive); }
 
@@ -490,18 +496,31 @@ bool TextWhite(int r, int g, int b)
     return std::min({r, g, b}) >= 120 && std::max({r, g, b}) - std::min({r, g, b}) <= 12;
 }
 
-NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port)
+int NetPlayer::Stop(int timeoutSeconds)
+{
+    if (run.pid > 0)
+        RunFreely(feed);
+    return run.Stop(timeoutSeconds);
+}
+
+NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port, const std::string& settings)
 {
     ProgramCopy copy = PrepareRun(scratch, "ulvax_dx9");
-    WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n"));
-    const InputFeed feed(copy.folder / "feed.txt");
+    WriteFile(copy.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:" + name + "\n" + settings));
+    InputFeed feed(copy.folder / "feed.txt");
+    feed.parks = true;
     return NetPlayer{name, copy, feed, copy.folder / "ulvax_dx9.log", copy.folder / "report.txt", {}};
+}
+
+bool StartNetPlayer(NetPlayer& p, const std::string& console)
+{
+    p.run.pid = SpawnProgram(p.copy, {"/c", console}, NetPlayerEnv(p.copy, p.feed, p.report));
+    return p.run.pid > 0;
 }
 
 std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built)
 {
-    p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, NetPlayerEnv(p.copy, p.feed, p.report));
-    if (p.run.pid <= 0)
+    if (!StartNetPlayer(p, "mpclient"))
         return p.name + ": the program did not start";
     const std::string joining = "Network: joining \"" + serverName + "\"";
     if (!RepeatUntil(

@@ -96,6 +96,9 @@ std::string Click(int frame, int x, int y, bool twice);
 // input script's form, whose frames count from the frame that reads them.
 struct InputFeed {
     std::filesystem::path path;
+    // Whether the program waits, held, between the test's steps: the waits below leave it held at
+    // their last frame instead of letting it run on, and its next input ends the hold (see Park).
+    bool parks = false;
     explicit InputFeed(const std::filesystem::path& p);
     void Send(const std::string& lines) const;
     // Ctrl+H: a screenshot into the program's "screenshots" folder.
@@ -139,13 +142,16 @@ bool Ended(pid_t alive);
 // guard (kLongRun wall seconds) ran out. The program stays held until the feed's next line.
 bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_t alive);
 
-// Lets a held program run on freely (an empty line ends a hold).
+// Lets a held program run on freely (an empty line ends a hold), unless its feed parks it: then it
+// stays held until its next input.
 void Release(const InputFeed& feed);
+// Lets a held program run on freely, parked or not.
+void RunFreely(const InputFeed& feed);
 
-// Holds the program after its next frame until the feed's next line: a player's program that the test
-// does not look at while the others play on, whose frames (each one drawn) would only take the
-// machine's time. Its connection stays up meanwhile (the transport's thread runs on), and the messages
-// that came are taken at its next frame. False when it ended first.
+// Holds the program after its next frame until the feed's next line. A player's program of a network
+// game is parked so whenever the test drives the others: its frames, each one drawn, would only take
+// the machine's time. Its connection stays up meanwhile (the transport's thread runs on), and the
+// messages that came are taken in its next frame. False when it ended first.
 bool Park(const InputFeed& feed, pid_t alive);
 
 // Lets the program run the frames (after the input) and then on freely: a wait measured in the
@@ -315,22 +321,29 @@ bool TextWhite(int r, int g, int b);
 
 // ---- a player of a network game ------------------------------------------------------------------
 
-// A player's program in a network game: its copy, input feed, log, battle report and run.
+// A player's program in a network game: its copy, input feed, log, battle report and run. Its feed
+// parks it between the test's steps, unless it hosts the game (a server's frames serve the others).
 struct NetPlayer {
     std::string name;
     ProgramCopy copy;
     InputFeed feed;
     std::filesystem::path log, report;
     Background run;
+    // Ends the program as a session ending does (see Background::Stop), held or not; its exit code.
+    int Stop(int timeoutSeconds);
 };
 
-// A player's copy of the program (in the scratch folder), set to the game port under the name.
-NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port);
+// A player's copy of the program (in the scratch folder), set to the game port under the name, with
+// the further settings lines.
+NetPlayer PrepareNetPlayer(const std::string& name, const char* scratch, int port, const std::string& settings = "");
 
-// Starts the player's program on the multiplayer screens (headless, with its feed and battle report),
-// joins the server named on the browser's first row by a double click and runs it until its log holds
-// the line `built` (the game's battle built in his program). Empty when it did; else what went wrong,
-// with the log.
+// Starts the player's program (headless, with its feed and battle report, at the network game's step)
+// with the console command; false when it did not start.
+bool StartNetPlayer(NetPlayer& p, const std::string& console);
+
+// Starts the player's program on the multiplayer screens, joins the server named on the browser's
+// first row by a double click and runs it until its log holds the line `built` (the game's battle
+// built in his program). Empty when it did; else what went wrong, with the log.
 std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built);
 
 }  // namespace ulvax::e2e
