@@ -4,22 +4,63 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT="$(pwd)"
 
+# The time of each phase, its wall clock and the CPU time of what it ran, is printed on one line at
+# the end, however the run ends, so that a slow phase is seen at once (on a loaded machine the CPU
+# time is the steadier figure).
+PHASES=""
+PHASE=""
+# CHILDREN_CPU: the CPU seconds (user and system) of every command this shell has waited for so far.
+children_cpu() {
+  local t
+  t="$(mktemp)"
+  times >"$t"
+  CHILDREN_CPU="$(awk 'NR == 2 { n = 0; for (i = 1; i <= NF; i++) { split($i, p, "m"); n += p[1] * 60 + p[2] } printf "%.0f", n }' "$t")"
+  rm -f "$t"
+}
+phase() {
+  local now
+  now="$(date +%s)"
+  children_cpu
+  if [ -n "$PHASE" ]; then
+    PHASES="$PHASES${PHASES:+, }$PHASE $((now - PHASE_WALL)) s ($((CHILDREN_CPU - PHASE_CPU)) s CPU)"
+  fi
+  PHASE="$1"
+  PHASE_WALL="$now"
+  PHASE_CPU="$CHILDREN_CPU"
+}
+RUN_WALL="$(date +%s)"
+report_phases() {
+  local status=$?
+  if [ -n "$PHASE" ] && [ "$status" -ne 0 ]; then
+    PHASE="$PHASE (failed)"
+  fi
+  phase ""
+  echo "Phases: $PHASES; in all $(($(date +%s) - RUN_WALL)) s"
+}
+trap report_phases EXIT
+
+phase "setup"
 bash tools/setup-deps.sh
 source tools/build-env.sh
 
+phase "format"
 # Every source is kept as clang-format writes it (.clang-format at the top).
 bash tools/check-format.sh
+
+phase "standalone check"
 # Every source and every header compiles on its own, as the game's own build (./run.sh) compiles them,
 # and clang finds nothing to warn of: the test build's unity batches below would hide a missing include.
 # A unit that passed is remembered by the content of what it includes, so a run after a change parses
 # only what the change affects.
 bash tools/check-standalone.sh clang
 
+phase "build"
 BUILD="${ULVAX_TEST_BUILD:-build/asan}"
 JOBS="$(nproc)"
 ulvax_configure_test_build "$BUILD"
 cmake --build "$BUILD" -j "$JOBS"
 
+phase "tests"
 cd "$BUILD"
 # A test that fails is run once more, so that one starved run on a loaded machine (the suites drive a
 # software renderer and a real-time sound mixer) cannot fail the whole run; the first failure's output
