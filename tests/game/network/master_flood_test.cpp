@@ -1,5 +1,8 @@
 // The master server of tools/master under load: hundreds of hosts and browsers at once, one address
-// that tries to fill it, and browsers let go once they have stopped listening.
+// that tries to fill it, and browsers let go once they have stopped listening. The cases that hold a
+// host's join or a browser's list to a bound of real time while a flood runs (MasterLoad) run alone
+// (tests/game/CMakeLists.txt); the others (MasterConnections) wait on what the master answers, with
+// a guard against a hang only, and run beside the other tests.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -27,8 +30,8 @@ using ulvax::test::MasterPeer;
 using Peers = std::vector<std::unique_ptr<MasterPeer>>;
 
 // Services every peer (and sleeps a little) until done holds; false when it did not within the
-// rounds (10 s by default).
-bool ServiceUntil(Peers& peers, const std::function<bool()>& done, int rounds = 2000)
+// rounds (a minute by default: a guard against a hang, which a loaded machine does not reach).
+bool ServiceUntil(Peers& peers, const std::function<bool()>& done, int rounds = 12000)
 {
     for (int i = 0; i < rounds; ++i) {
         for (auto& p : peers)
@@ -190,7 +193,7 @@ bool FillOnce(MasterFill& fill, Peers& peers, int places)
 // host and an honest browser from addresses of their own still get in (each takes the place of the
 // newest connection of an address that holds the most), the host is listed and the browser gets the
 // list; while the flood goes on making connections in place of those it lost, neither is pushed out.
-TEST(MasterLoad, AFullMasterMakesRoomForAnHonestHostAndBrowser)
+TEST(MasterConnections, AFullMasterMakesRoomForAnHonestHostAndBrowser)
 {
     MasterServer master;
     ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
@@ -275,7 +278,7 @@ TEST(MasterLoad, AHostJoinsBesideSilentConnectionsFromThirtyAddresses)
 // 200 hosts from 25 addresses and 40 browsers from five more: every host is listed and every
 // browser gets the whole list. Then 40 connections from one address: MaxPerAddress of them are
 // admitted, the rest refused as full, and an honest browser is still served in full.
-TEST(MasterLoad, ServesHundredsOfHostsAndBrowsersAndOneAddressCannotFillIt)
+TEST(MasterConnections, ServesHundredsOfHostsAndBrowsersAndOneAddressCannotFillIt)
 {
     MasterServer master;
     ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
@@ -312,11 +315,15 @@ TEST(MasterLoad, ServesHundredsOfHostsAndBrowsersAndOneAddressCannotFillIt)
 }
 
 // A browser that stopped listening and a connection that never asked anything are let go once idle
-// (when the next connection comes); a registered host and a listening browser stay.
-TEST(MasterLoad, BrowsersThatStoppedListeningAreLetGo)
+// on the master's clock (when the next connection comes); a registered host and a listening browser
+// stay.
+TEST(MasterConnections, BrowsersThatStoppedListeningAreLetGo)
 {
     MasterServer master;
     master.BrowserIdle = std::chrono::milliseconds(200);
+    std::atomic<int64_t> clockMs{0};
+    const auto start = MasterServer::Clock::now();
+    master.Now = [&] { return start + std::chrono::milliseconds(clockMs.load()); };
     ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
     Peers peers;
     for (const char* id : {"HOST", "LISTENING", "STOPPED", "SILENT"})
@@ -327,7 +334,7 @@ TEST(MasterLoad, BrowsersThatStoppedListeningAreLetGo)
     peers[2]->Query();
     peers[2]->StopListening();
     ASSERT_TRUE(ServiceUntil(peers, [&] { return master.HostCount() == 1 && peers[1]->ListEnd && peers[2]->ListEnd; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    clockMs += 400;
     peers.push_back(std::make_unique<MasterPeer>("127.0.0.1", master.Port(), "NEXT"));
     ASSERT_TRUE(ServiceUntil(peers, [&] { return peers[2]->Gone && peers[3]->Gone && peers[4]->Welcome == 0; }));
     EXPECT_FALSE(peers[0]->Gone);
@@ -437,7 +444,7 @@ TEST(MasterLoad, OneBrowsersQueryFloodIsAnsweredWithinItsBudgetAndAnotherBrowser
 
 // A host that stops registering is let go after HostRefresh of the master's clock, and listening
 // browsers hear it is gone; a host that registered again in time stays.
-TEST(MasterLoad, AHostThatStopsRegisteringIsLetGo)
+TEST(MasterConnections, AHostThatStopsRegisteringIsLetGo)
 {
     MasterServer master;
     std::atomic<int64_t> clockS{0};
@@ -474,7 +481,7 @@ TEST(MasterLoad, AHostThatStopsRegisteringIsLetGo)
 // throughout: the browser hears no "host gone" of them, and its next list holds them. (The newcomer
 // took the place of the oldest connection of the address that holds the most: one of the three,
 // every time.)
-TEST(MasterLoad, AFullMasterKeepsListingThreeServersOfOneAddressBesideAThousandAddressesOfTwo)
+TEST(MasterConnections, AFullMasterKeepsListingThreeServersOfOneAddressBesideAThousandAddressesOfTwo)
 {
     constexpr int FloodAddresses = 1030;
     // A socket for each address of the flood, beside the test's own.
