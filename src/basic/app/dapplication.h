@@ -77,7 +77,8 @@ public:
     void Run();  // the main loop; destroys the application object at its end
     void Frame();
     // Sleeps out the rest of a frame begun at frameStart (clock counts) where nothing else paces the
-    // frames: the dedicated server at ServerFrameRate, an inactive window at InactiveFrameRate.
+    // frames: the dedicated server at ServerFrameRate, an inactive window at InactiveFrameRate (not
+    // when the test hook ULVAX_FRAME_STEP steps the game by its frames).
     void PaceFrame(int64_t frameStart);
     void RenderFrame();
     void UpdateGlow();

@@ -281,11 +281,13 @@ void DApplication::Run()
 void DApplication::PaceFrame(int64_t frameStart)
 {
     // Nothing else paces the frames of the dedicated server (it presents no picture) or of a game
-    // whose window is not active: they sleep out the rest of their frame instead of spinning.
+    // whose window is not active: they sleep out the rest of their frame instead of spinning. A game
+    // stepped by a fixed time a frame (the test hook ULVAX_FRAME_STEP) goes by its frames, not the
+    // wall clock: an inactive window's sleep would only slow it down.
     double rate = 0.0;
     if (Dedicated)
         rate = ServerFrameRate;
-    else if (Window && !Window->IsActive())
+    else if (Window && !Window->IsActive() && FixedStep <= 0.0f)
         rate = InactiveFrameRate;
     if (rate <= 0.0)
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/window/system_window.h"
 #include "support/test_paths.h"
 
 using apptest::TestApp;
@@ -190,18 +191,23 @@ TEST(FrameCapture, OverlongFolderIsCutAndStillEndsInASeparator)
     EXPECT_EQ(kept.back(), '\\');
 }
 
+namespace {
+
+// A clock that records the sleeps asked of it and moves on by them.
+class SleepClock : public apptest::StepClock {
+public:
+    std::vector<double> Slept;
+    void Sleep(double seconds) override
+    {
+        Slept.push_back(seconds);
+        AdvanceMs(seconds * 1000.0);
+    }
+};
+
+}  // namespace
+
 TEST(FramePacing, TheDedicatedServerSleepsOutItsFrameAndAnActiveGameDoesNot)
 {
-    // A clock that records the sleeps asked of it and moves on by them.
-    class SleepClock : public apptest::StepClock {
-    public:
-        std::vector<double> Slept;
-        void Sleep(double seconds) override
-        {
-            Slept.push_back(seconds);
-            AdvanceMs(seconds * 1000.0);
-        }
-    };
     struct Case {
         bool dedicated;
         double spentMs;  // the frame's own time
@@ -223,5 +229,40 @@ TEST(FramePacing, TheDedicatedServerSleepsOutItsFrameAndAnActiveGameDoesNot)
         ASSERT_EQ(clock.Slept.size(), c.slept.size());
         for (size_t i = 0; i < c.slept.size(); ++i)
             EXPECT_NEAR(clock.Slept[i], c.slept[i], 1e-4);
+    }
+}
+
+// A game whose window is not active sleeps out the rest of each frame at InactiveFrameRate, unless
+// the test hook ULVAX_FRAME_STEP steps it by a fixed time a frame: its game then goes by its frames,
+// and a sleep would only slow the run down.
+TEST(FramePacing, AnInactiveWindowSleepsOutItsFrameUnlessTheGameIsSteppedByItsFrames)
+{
+    ASSERT_TRUE(StartWindowSystem(true));
+    ASSERT_TRUE(RegisterWindowClass("FramePacingTest", DefaultWindowProcedure));
+    for (const char* step : {"", "0.1"}) {
+        SCOPED_TRACE(*step ? "stepped" : "by the clock");
+        if (*step)
+            setenv("ULVAX_FRAME_STEP", step, 1);
+        else
+            unsetenv("ULVAX_FRAME_STEP");
+        SleepClock clock;
+        TestApp app;  // reads the hook
+        unsetenv("ULVAX_FRAME_STEP");
+        app.SetClock(&clock);
+        app.Window = SystemWindow::Create("FramePacingTest", "pacing", WindowStyle::Overlapped, 0, 0, 64, 64, false);
+        ASSERT_NE(app.Window, nullptr);
+        ASSERT_FALSE(app.Window->IsActive());
+        const int64_t start = clock.Counter();
+        clock.AdvanceMs(10.0);
+        app.PaceFrame(start);
+        if (*step) {
+            EXPECT_TRUE(clock.Slept.empty());
+        } else {
+            ASSERT_EQ(clock.Slept.size(), 1u);
+            EXPECT_NEAR(clock.Slept[0], 1.0 / InactiveFrameRate - 0.010, 1e-4);
+        }
+        app.Window->Destroy();
+        delete app.Window;
+        app.Window = nullptr;
     }
 }
