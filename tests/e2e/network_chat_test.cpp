@@ -1,6 +1,6 @@
-// The chat of network games on a dedicated server, played by the programs through their screens: the
-// lines and notices that reach the battle screens while a game runs, and a game's chat that ends with
-// it.
+// The chat of network games, played by the programs through their screens: the lines and notices that
+// reach the battle screens while a game of a dedicated server or of a player's program that hosts it
+// runs, and a game's chat that ends with it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -356,6 +356,53 @@ TEST(ProgramRun, ChatLinesLobbyLinesAndJoinAndLeaveNoticesAreDrawnOnTheBattleScr
     EXPECT_EQ(host.Stop(60), 0);
     for (const fs::path& log : {serverLog, os.log, ha.log})
         EXPECT_EQ(ReadFile(log).find("AddressSanitizer"), std::string::npos) << log;
+}
+
+// Chat in the battle of a game hosted by a player's program from the screens: Heron starts the server
+// and the melee from his screens, Plover joins it from the browser; before any ship is bought, both
+// go to the battle (the lobby's menu item) and each types a line there, which reaches both battle
+// screens; then each goes back to the lobby (Escape), where his battle screen is not shown. With no
+// ship in the battle, nothing can end the game meanwhile.
+TEST(ProgramRun, ChatLinesTypedInTheBattleOfAGameHostedFromTheScreensReachBothBattleScreens)
+{
+    const int port = FreeGamePort();
+    NetPlayer players[2] = {
+        PrepareNetPlayer("Heron", "e2e_hostchat_heron", port, "Multiplay_HostName=text:Chat Harbour\n"),
+        PrepareNetPlayer("Plover", "e2e_hostchat_plover", port)};
+    ASSERT_EQ(HostFromTheScreens(players[0]), "");
+    ASSERT_EQ(
+        JoinFirstListedServer(players[1], "Chat Harbour", "Network: the battle scene is built at \"Cinder Drift\""),
+        "");
+    ASSERT_TRUE(WaitForLog(players[0].feed, players[0].log, "Network: Plover joined", 60, players[0].run.pid))
+        << ReadFile(players[0].log);
+    for (NetPlayer& p : players)
+        p.feed.Step(kBattleStep);
+
+    for (NetPlayer& p : players)
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 512, 578, false), [&] { return Holds(p.report, "time "); }, 180, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+    for (NetPlayer& p : players) {
+        const std::string text = p.name == "Heron" ? "HERON HOLDS" : "PLOVER CLOSES";
+        RunFrames(p.feed, 15, p.run.pid, TypeChat(text));
+        for (NetPlayer& q : players) {
+            EXPECT_TRUE(HoldWhen(
+                q.feed, q.run.pid, "", [&] { return Holds(q.report, ChatReport(p.name, text)); }, 20))
+                << q.name << " reads " << p.name << ": " << ReadFile(q.report);
+            Release(q.feed);
+        }
+    }
+    for (NetPlayer& p : players) {
+        RunFrames(p.feed, 10, p.run.pid, "0 keydown 27\n1 keyup 27\n");
+        const std::string inLobby = ReadFile(p.report);
+        RunFrames(p.feed, 20, p.run.pid);
+        EXPECT_EQ(ReadFile(p.report), inLobby) << p.name << "'s battle screen is not shown";
+    }
+
+    EXPECT_EQ(players[1].Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(players[0].feed, players[0].log, "Network: Plover left", 30, players[0].run.pid))
+        << ReadFile(players[0].log);
+    EXPECT_EQ(players[0].Stop(60), 0);
 }
 
 }  // namespace

@@ -351,8 +351,8 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
 // The same melee with its server hosted by a player's program from the screens: Heron opens the
 // start-server screen from his console, starts the server and the game (the game options follow the
 // first, the lobby the second), Plover finds the server in the browser and joins it by a double click
-// on its row. Both look into the battle and chat there first. In the lobby each buys a ship (Plover a
-// duelling lancer, Heron a skiff), Plover refits his lancer with a reactor on the ship configuration
+// on its row. In the lobby each buys a ship (Plover a duelling lancer, Heron a skiff), Plover refits
+// his lancer with a reactor on the ship configuration
 // screen, both take their ships into the battle and Plover orders his lancer against the skiff from
 // the enemy ship list. The kill wins the game by the melee's rule (its kills limit, which both lobbies
 // name): the host's program ends it, and both programs are shown the same results, saying that Plover
@@ -360,59 +360,21 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
 TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMeleeToAKillAndBothSeeItsResults)
 {
     const int port = FreeGamePort();
-    // The host's program serves the game: its frames run throughout, where the guest's wait between the
-    // test's steps.
     NetPlayer players[2] = {
         PrepareNetPlayer("Heron", "e2e_hosted_heron", port, "Multiplay_HostName=text:Duel Harbour\n"),
         PrepareNetPlayer("Plover", "e2e_hosted_plover", port)};
     NetPlayer& he = players[0];
     NetPlayer& pl = players[1];
-    he.feed.parks = false;
     // The ship type each buys (4 the skiff, 8 the duelling lancer).
     auto ship = [&](const NetPlayer& p) { return &p == &he ? 4 : 8; };
-    // The host: clicks on the first menu item start the server, then the chosen game.
-    ASSERT_TRUE(StartNetPlayer(he, "mpserver"));
-    ASSERT_TRUE(RepeatUntil(
-        he.feed, Click(0, 512, 578, false), [&] { return Holds(he.log, "Network: game \"cinder_melee\" launched"); },
-        240, he.run.pid))
-        << ReadFile(he.log);
+    ASSERT_EQ(HostFromTheScreens(he), "");
     // The guest joins by a double click on the server's row (right of the columns where the lobby's
     // ship types stand, which a late click would fall on) and is put into the melee's one team.
-    ASSERT_TRUE(StartNetPlayer(pl, "mpclient"));
-    ASSERT_TRUE(RepeatUntil(
-        pl.feed, Click(0, 500, 90, true), [&] { return Holds(pl.log, "Network: joining \"Duel Harbour\""); }, 240,
-        pl.run.pid))
-        << ReadFile(pl.log);
-    ASSERT_TRUE(WaitForLog(pl.feed, pl.log, "Network: the battle scene is built at \"Cinder Drift\"", 120, pl.run.pid))
-        << ReadFile(pl.log);
+    ASSERT_EQ(JoinFirstListedServer(pl, "Duel Harbour", "Network: the battle scene is built at \"Cinder Drift\""), "");
     ASSERT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
     // Once both are in, the game runs at kBattleStep in both programs.
     for (NetPlayer& p : players)
         p.feed.Step(kBattleStep);
-
-    // Before any ship is bought, both go to the battle (the lobby's menu item) and each types a line
-    // there, which reaches both battle screens; then each goes back to the lobby (Escape). With no ship
-    // in the battle, nothing can end the game meanwhile.
-    for (NetPlayer& p : players)
-        ASSERT_TRUE(RepeatUntil(
-            p.feed, Click(0, 512, 578, false), [&] { return Holds(p.report, "time "); }, 180, p.run.pid))
-            << p.name << ": " << ReadFile(p.log);
-    for (NetPlayer& p : players) {
-        const std::string text = p.name == "Heron" ? "HERON HOLDS" : "PLOVER CLOSES";
-        RunFrames(p.feed, 15, p.run.pid, TypeChat(text));
-        for (NetPlayer& q : players) {
-            EXPECT_TRUE(HoldWhen(
-                q.feed, q.run.pid, "", [&] { return Holds(q.report, ChatReport(p.name, text)); }, 20))
-                << q.name << " reads " << p.name << ": " << ReadFile(q.report);
-            Release(q.feed);
-        }
-    }
-    for (NetPlayer& p : players) {
-        RunFrames(p.feed, 10, p.run.pid, "0 keydown 27\n1 keyup 27\n");
-        const std::string inLobby = ReadFile(p.report);
-        RunFrames(p.feed, 20, p.run.pid);
-        EXPECT_EQ(ReadFile(p.report), inLobby) << p.name << "'s battle screen is not shown";
-    }
 
     // In the lobby each double-clicks the row of the ship type he buys; the host's program is the
     // server, whose log tells each purchase.

@@ -531,4 +531,16 @@ std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, c
     return "";
 }
 
+std::string HostFromTheScreens(NetPlayer& host)
+{
+    host.feed.parks = false;
+    if (!StartNetPlayer(host, "mpserver"))
+        return host.name + ": the program did not start";
+    if (!RepeatUntil(
+            host.feed, Click(0, 512, 578, false),
+            [&] { return Holds(host.log, "Network: game \"cinder_melee\" launched"); }, 240, host.run.pid))
+        return host.name + " launched no game: " + ReadFile(host.log);
+    return "";
+}
+
 }  // namespace ulvax::e2e

@@ -346,4 +346,10 @@ bool StartNetPlayer(NetPlayer& p, const std::string& console);
 // built in his program). Empty when it did; else what went wrong, with the log.
 std::string JoinFirstListedServer(NetPlayer& p, const std::string& serverName, const std::string& built);
 
+// Starts the player's program on the start-server screen and hosts the data set's melee from the
+// screens: clicks on the first menu item start the server (the game options follow), then the chosen
+// game (the lobby follows). His program serves the game: its feed no longer parks it. Empty when the
+// game was launched; else what went wrong, with the log.
+std::string HostFromTheScreens(NetPlayer& host);
+
 }  // namespace ulvax::e2e
