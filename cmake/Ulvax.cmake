@@ -25,6 +25,12 @@ function(ulvax_pch_targets)
     add_library(ulvax_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_link_libraries(ulvax_pch_tests PRIVATE PkgConfig::SDL2 GTest::gtest)
     target_precompile_headers(ulvax_pch_tests PRIVATE ${ULVAX_PCH_STD} <filesystem> <fstream> <gtest/gtest.h>)
+    # The fuzz targets' replay programs: the standard headers with the suites' options, without
+    # GoogleTest (whose macros they do not define). Each replay program compiles its one source on its
+    # own, so this set saves a quarter of each.
+    add_library(ulvax_pch_replays OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(ulvax_pch_replays PRIVATE PkgConfig::SDL2)
+    target_precompile_headers(ulvax_pch_replays PRIVATE ${ULVAX_PCH_STD})
   endif()
 endfunction()
 
@@ -292,6 +298,7 @@ function(ulvax_fuzz_target NAME SOURCE CORPUS_DIRS)
     endif()
     add_executable(replay_${NAME} ${SOURCE} $<TARGET_OBJECTS:ulvax_fuzz_replay>)
     target_link_libraries(replay_${NAME} PRIVATE ${ARGN})
+    ulvax_use_pch(replay_${NAME} replays)
     add_test(NAME fuzz_replay_${NAME} COMMAND replay_${NAME} ${CORPUS_DIRS})
     set_tests_properties(fuzz_replay_${NAME} PROPERTIES
       ENVIRONMENT "${ULVAX_TEST_ENV}" LABELS fuzz)
