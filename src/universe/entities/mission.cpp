@@ -165,6 +165,7 @@ void UMission::ReadBody(InFile& file, const char* k)
     } else if (KeyIs(k, "createlocation") || KeyIs(k, "createasteroidfield") || KeyIs(k, "createstation")) {
         CreateLocation(file, k);
     } else if (KeyIs(k, "rules")) {
+        const InBlock block(file);
         Rules->Read(file);
     } else if (KeyIs(k, "vars")) {
         Vars->Read(file);
@@ -325,6 +326,7 @@ void UMission::ReadBriefing(InFile& file)
 
 void UMission::ReadObjectives(InFile& file)
 {
+    const InBlock block(file);
     // The identifiers present, so that a list of many objectives is read in time linear in it.
     std::unordered_set<int32_t> present;
     for (const MissionObjective& objective : Objectives)
