@@ -160,7 +160,7 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
         {"POSITIONS Probe \"x\" 0 0 0 END", "Invalid keyword"},
         {"OBJECTIVES 1 2 done", "Unexpected word"},
         {"createlocation \"beacon\" END", "Location not found"},
-        {"createstation \"vell_reach\" Radius", "Unexpected end of file"},
+        {"createstation \"vell_reach\" Radius", "Unexpected end of file: the block begun at line 2 has no END"},
         {"launch 4", "Invalid keyword"},
     };
     for (const Case& c : cases) {
