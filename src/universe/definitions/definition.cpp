@@ -54,8 +54,7 @@ void UDefinition::ReadSection(InFile& file, const char* endKeyword)
     char keyword[KeywordSize];
     for (;;) {
         file.ReadIdent(keyword, sizeof keyword);
-        if (KeyIs(keyword, TypeName()) ||
-            (endKeyword && endKeyword[0] && KeyIs(keyword, endKeyword)))
+        if (KeyIs(keyword, TypeName()) || (endKeyword && endKeyword[0] && KeyIs(keyword, endKeyword)))
             return;
         if (!Read(file, keyword))
             file.InputError("Invalid keyword");

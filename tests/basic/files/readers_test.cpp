@@ -719,8 +719,7 @@ TEST(Readers, TheEndInsideABlockOrAStringIsAnInputErrorNamingWhereItBegan)
         {"a block without its END", "a\r\nRULE x\r\n  y\r\n",
          [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); },
          "Line: 4\n\n>>><<<\n\nDescription: Unexpected end of file: the block begun at line 2 has no END"},
-        {"the innermost of nested blocks",
-         "RULE\r\n RULE END\r\n RULE\r\n  z\r\n",
+        {"the innermost of nested blocks", "RULE\r\n RULE END\r\n RULE\r\n  z\r\n",
          [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); },
          "the block begun at line 3 has no END"},
         {"a value cut off inside a block", "RULE\r\n  Radius",
@@ -749,10 +748,16 @@ TEST(Readers, TheEndInsideABlockOrAStringIsAnInputErrorNamingWhereItBegan)
          [](InFile& f) { readBlocks(f, [](InFile& in) { in.ScanToken(word, sizeof word); }); },
          "Description: Unexpected end of file: the string begun at line 2 is not closed"},
         {"a one-line string the end cuts", "Name 'cut",
-         [](InFile& f) { f.ScanToken(word, sizeof word); f.ScanToken(word, sizeof word); },
+         [](InFile& f) {
+             f.ScanToken(word, sizeof word);
+             f.ScanToken(word, sizeof word);
+         },
          "the string begun at line 1 is not closed"},
         {"a raw word's string the end cuts", "Event \"Hea",
-         [](InFile& f) { f.ScanToken(word, sizeof word, true); f.ScanToken(word, sizeof word, true); },
+         [](InFile& f) {
+             f.ScanToken(word, sizeof word, true);
+             f.ScanToken(word, sizeof word, true);
+         },
          "the string begun at line 1 is not closed"},
     };
     for (const Case& c : cases) {

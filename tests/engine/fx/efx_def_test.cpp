@@ -163,7 +163,8 @@ TEST(EffectDefinitions, EachBlockReadsItsKeywordsInAnyCase)
     // A block left open at the end of the file: the file was cut short.
     std::string error;
     ReadBody("RING\n  Speed 5", &error);
-    EXPECT_NE(error.find("Description: Unexpected end of file: the block begun at line 1 has no RING"), std::string::npos)
+    EXPECT_NE(error.find("Description: Unexpected end of file: the block begun at line 1 has no RING"),
+              std::string::npos)
         << error;
 }
 

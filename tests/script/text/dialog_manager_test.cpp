@@ -78,7 +78,8 @@ TEST_F(DialogDefinitions, BadDefinitionsAreInputErrors)
         {"DIALOG Name a Voice x END", "Invalid keyword"},
         {"DIALOG Name a options \"x\" END", "Unexpected end of file: the block begun at line 1 has no END"},
         // A definition the end of the file cuts short.
-        {"DIALOG Name a END\nDIALOG\n  Name b\n  NPC 2", "Unexpected end of file: the block begun at line 2 has no END"},
+        {"DIALOG Name a END\nDIALOG\n  Name b\n  NPC 2",
+         "Unexpected end of file: the block begun at line 2 has no END"},
         {"DIALOG Name a Text 5 END", "Bad localized text"},
     };
     for (const Case& c : cases) {

@@ -255,7 +255,8 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         // Sections the end of the file cuts short, named by the line the innermost began on.
         {"LOCATION Name \"Outer\"\n  LOCATION Name \"Inner\" END\n",
          "Unexpected end of file: the block begun at line 1 has no END"},
-        {"LOCATION\n  SHIP Name \"Sk\" Class 4\n    Devices 1", "Unexpected end of file: the block begun at line 2 has no END"},
+        {"LOCATION\n  SHIP Name \"Sk\" Class 4\n    Devices 1",
+         "Unexpected end of file: the block begun at line 2 has no END"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
