@@ -6,6 +6,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "game/network/server.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/option/gui_check_box.h"
@@ -14,6 +15,7 @@
 #include "newgui/screen/screen_table.h"
 #include "newgui/text/text_ids.h"
 #include "newgui/windows/chat_history.h"
+#include "newgui/windows/mission_dialog_wnd.h"
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/multiplayer/mp_common.h"
 #include "screens/popups/gui_popup.h"
@@ -266,10 +268,21 @@ bool GSMP_StartServer::StartServer()
     Settings.Save(false, false, false, true);
     if (!TheGameState || !TheGameState->StartServer(0)) {
         LogPrint("Network: the server could not be started");
-        // The host is told (its port may be taken by another program); without a game there is nobody.
+        // The host is told why; without a game there is nobody.
         if (TheGameState)
-            MultiplayerTell(TextTable.Get("mpss_startfailed"));
+            MultiplayerTell(StartFailureText(LastServerStartFailure()).c_str());
         return false;
     }
     return true;
+}
+
+std::string GSMP_StartServer::StartFailureText(const ServerStartFailure& failure)
+{
+    switch (failure.What) {
+    case ServerStartFailure::Cause::Port:
+        return FillNameAndRole(TextTable.Get("mpss_portinuse"), std::to_string(failure.Port), "");
+    case ServerStartFailure::Cause::Key: return FillNameAndRole(TextTable.Get("mpss_keyrefused"), failure.Text, "");
+    case ServerStartFailure::Cause::None: break;
+    }
+    return TextTable.Get("mpss_startfailed");
 }
