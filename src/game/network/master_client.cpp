@@ -115,12 +115,13 @@ bool GMasterClient::Send(const uint8_t* message, size_t size) { return Net.Send(
 
 void GMasterClient::ListingTakenOver(const uint8_t* m, size_t size)
 {
-    if (size != mastermsg::ListingTakenSize || !NetServer || NetServer->Master != this || TakeoverTold)
+    if (size != mastermsg::ListingTakenSize || !ForHost || TakeoverTold)
         return;
     const char* named = reinterpret_cast<const char*>(m + 2);
     if (strncasecmp(named, Identifier.c_str(), 30) != 0 || strnlen(named, 30) == 30)
         return;
     TakeoverTold = true;
+    ++TakeoversTold;
     NetReport("Network: another server with this server's key (%s) registered with the master server %s and "
               "took this server's row there: players see that server now. Servers that share a key file take "
               "the row from each other; give each server its own settings file (and so its own key). This "

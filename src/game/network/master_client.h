@@ -98,6 +98,8 @@ public:
     float RefreshTimer = RefreshSeconds;
     NetAddress MasterAddress;
     std::string Identifier;  // sent in the connect data (a hosting server's: its identity)
+    bool ForHost = false;  // a hosting server's connection (set before Init)
+    int TakeoversTold = 0;  // the takeovers of the host's row told so far
 
     // Network-thread side.
     void ConnectComplete(result::Code code) override;
@@ -111,7 +113,7 @@ private:
     void ListingTakenOver(const uint8_t* m, size_t size);
 
     platform::net::Client Net;
-    bool TakeoverTold = false;
+    bool TakeoverTold = false;  // since the host's last registration
     std::mutex QueueLock;
     std::deque<std::vector<uint8_t>> Queue;
     std::atomic<bool> ConnectCompleted{false};

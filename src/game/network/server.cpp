@@ -204,6 +204,7 @@ bool GServer::Start(bool skirmish)
     if (Settings.Multiplay_HostInternet) {
         Master = new GMasterClient();
         Master->Identifier = Identity;
+        Master->ForHost = true;
         Master->Init();
     }
     // The host's own player talks from the start (the voice waits for his identifier).
