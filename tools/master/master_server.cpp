@@ -57,15 +57,21 @@ void Put16(std::vector<uint8_t>& m, uint16_t v)
     m.push_back(uint8_t(v >> 8));
 }
 
+// A listed identifier in its 30-byte field, NUL-terminated.
+void PutIdentity(std::vector<uint8_t>& m, const std::string& listedAs)
+{
+    const size_t at = m.size();
+    m.resize(at + 30, 0);
+    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
+}
+
 // A host's row gone: its session and its listed identifier (a browser drops only the row of both).
 std::vector<uint8_t> HostGone(const std::array<uint8_t, 16>& instance, const std::string& listedAs)
 {
     std::vector<uint8_t> m;
     Put16(m, 2020);
     m.insert(m.end(), instance.begin(), instance.end());
-    const size_t at = m.size();
-    m.resize(at + 30, 0);
-    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
+    PutIdentity(m, listedAs);
     return m;
 }
 
@@ -74,9 +80,7 @@ std::vector<uint8_t> ListingTaken(const std::string& listedAs)
 {
     std::vector<uint8_t> m;
     Put16(m, 2030);
-    const size_t at = m.size();
-    m.resize(at + 30, 0);
-    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
+    PutIdentity(m, listedAs);
     return m;
 }
 

@@ -263,8 +263,8 @@ bool GDedicatedDialog::Command(const std::string& line)
         }
         if (named.size() > 1) {
             Write(std::to_string(named.size()) + " players are named \"" + rest + "\": nobody is " +
-                  (is("kick") ? "kicked" : "banned") + "; give the slot of the one you mean, as in \"" +
-                  Lower(word) + " #" + std::to_string(named[0]) + "\"");
+                  (is("kick") ? "kicked" : "banned") + "; give the slot of the one you mean, as in \"" + Lower(word) +
+                  " #" + std::to_string(named[0]) + "\"");
             for (const int slot : named)
                 Write("  #" + std::to_string(slot) + " \"" + s->Block.Slots[slot].Name + "\" " + s->IdentifierOf(slot));
             return false;

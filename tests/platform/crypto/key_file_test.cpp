@@ -89,8 +89,10 @@ TEST(KeyFile, ADamagedOrForeignFileIsRefusedByNameAndLeftAsItIs)
              return b;
          }(),
          "holds 73 bytes"},
-        {"a long file named by its own size", std::vector<uint8_t>(5000, 'x'), "holds 5000 bytes where a key file holds 72"},
-        {"a sound key followed by more", [&] {
+        {"a long file named by its own size", std::vector<uint8_t>(5000, 'x'),
+         "holds 5000 bytes where a key file holds 72"},
+        {"a sound key followed by more",
+         [&] {
              std::vector<uint8_t> b = sound;
              b.insert(b.end(), sound.begin(), sound.end());
              return b;
