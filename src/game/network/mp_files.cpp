@@ -128,7 +128,8 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
 {
     OutFile f;
     if (!f.OpenRead(path, nullptr))
-        return ReadFailure(error, "%s: missing, or not a readable file", NativePath(path).c_str());
+        return ReadFailure(error, platform::ResolveGamePath(path).empty() ? "%s: none yet" : "%s: not a readable file",
+                           NativePath(path).c_str());
     std::vector<uint8_t> bytes;
     if (!ReadAll(f, bytes, size_t(MaxFileEntries) * 80))
         return ReadFailure(error, "%s: too long", NativePath(path).c_str());

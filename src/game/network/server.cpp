@@ -739,12 +739,14 @@ void GServer::LoadBans()
         const size_t own = bans.size();
         MergeBanLists(bans, shared);
         if (bans.size() > own) {
-            NetReport("Ban list: %zu bans of %s (the list beside the program) are kept in %s too", bans.size() - own,
-                      NativePath(SharedBanListPath.c_str()).c_str(), NativePath(BanListPath.c_str()).c_str());
-            std::vector<BanEntry> taken(bans.begin() + std::ptrdiff_t(own), bans.end());
-            if (!AddToBanListFile(BanListPath.c_str(), taken, &error))
+            const size_t taken = bans.size() - own;
+            NetReport("Ban list: %zu %s of %s (the list beside the program) %s kept in %s too", taken,
+                      taken == 1 ? "ban" : "bans", NativePath(SharedBanListPath.c_str()).c_str(),
+                      taken == 1 ? "is" : "are", NativePath(BanListPath.c_str()).c_str());
+            std::vector<BanEntry> added(bans.begin() + std::ptrdiff_t(own), bans.end());
+            if (!AddToBanListFile(BanListPath.c_str(), added, &error))
                 LogPrint("Ban list: %s", error.c_str());
-            MergeBanLists(bans, taken);
+            MergeBanLists(bans, added);
         }
     }
     std::lock_guard<std::mutex> hold(SessionLock);

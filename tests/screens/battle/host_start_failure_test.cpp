@@ -79,9 +79,9 @@ TEST_F(HostStartFailure, APortHeldByAnotherProgramIsToldInABoxAndTheScreenStays)
     screen->OnMenuItem(0);
     game->Update(0.02f);
     ASSERT_EQ(Told.size(), 1u);
-    EXPECT_NE(Told[0].find("port " + std::to_string(held.Port) + " is in use by another program"), std::string::npos)
+    EXPECT_NE(Told[0].find("PORT " + std::to_string(held.Port) + " IS IN USE BY ANOTHER PROGRAM"), std::string::npos)
         << Told[0];
-    EXPECT_EQ(Told[0].find("key"), std::string::npos) << "the port alone: " << Told[0];
+    EXPECT_EQ(Told[0].find("KEY"), std::string::npos) << "the port alone: " << Told[0];
     EXPECT_EQ(NetServer, nullptr);
     EXPECT_EQ(TheGameState->Mode, ModeStartServer);
     EXPECT_EQ(StartServerScreen, screen);
@@ -113,10 +113,12 @@ TEST_F(HostStartFailure, ADamagedKeyFileIsNamedInTheBoxWithWhatIsWrongAndWhatToD
     screen->OnMenuItem(0);
     game->Update(0.02f);
     ASSERT_EQ(Told.size(), 1u);
-    for (const std::string& says : {key.string() + " holds 40 bytes where a key file holds 72",
-                                    std::string("put the file back from a copy, or delete it to start afresh")})
+    // The file's place as it is on disk, in its own case.
+    for (const std::string& says :
+         {std::string("THE SERVER COULD NOT BE STARTED: "), key.string() + " holds 40 bytes where a key file holds 72",
+          std::string("put the file back from a copy, or delete it to start afresh")})
         EXPECT_NE(Told[0].find(says), std::string::npos) << Told[0];
-    EXPECT_EQ(Told[0].find("port"), std::string::npos) << "the key alone: " << Told[0];
+    EXPECT_EQ(Told[0].find("PORT"), std::string::npos) << "the key alone: " << Told[0];
     EXPECT_EQ(NetServer, nullptr);
     EXPECT_EQ(TheGameState->Mode, ModeStartServer);
     EXPECT_EQ(std::filesystem::file_size(key), 40u) << "the file is left as it was";

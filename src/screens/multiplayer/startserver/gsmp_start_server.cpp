@@ -15,7 +15,6 @@
 #include "newgui/screen/screen_table.h"
 #include "newgui/text/text_ids.h"
 #include "newgui/windows/chat_history.h"
-#include "newgui/windows/mission_dialog_wnd.h"
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/multiplayer/mp_common.h"
 #include "screens/popups/gui_popup.h"
@@ -276,12 +275,25 @@ bool GSMP_StartServer::StartServer()
     return true;
 }
 
+namespace {
+
+// The text in upper case, as the screens' boxes show theirs, with what in its own case (a file's place
+// must stay as it is on disk) where the text holds "%s".
+std::string TextWith(const char* id, const std::string& what)
+{
+    std::string text = TextTable.Get(id);
+    if (const size_t at = text.find("%S"); at != std::string::npos)
+        text.replace(at, 2, what);
+    return text;
+}
+
+}  // namespace
+
 std::string GSMP_StartServer::StartFailureText(const ServerStartFailure& failure)
 {
     switch (failure.What) {
-    case ServerStartFailure::Cause::Port:
-        return FillNameAndRole(TextTable.Get("mpss_portinuse"), std::to_string(failure.Port), "");
-    case ServerStartFailure::Cause::Key: return FillNameAndRole(TextTable.Get("mpss_keyrefused"), failure.Text, "");
+    case ServerStartFailure::Cause::Port: return TextWith("mpss_portinuse", std::to_string(failure.Port));
+    case ServerStartFailure::Cause::Key: return TextWith("mpss_keyrefused", failure.Text);
     case ServerStartFailure::Cause::None: break;
     }
     return TextTable.Get("mpss_startfailed");
