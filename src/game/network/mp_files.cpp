@@ -162,15 +162,19 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
     return true;
 }
 
+bool BanListHolds(const std::vector<BanEntry>& list, const char* identifier)
+{
+    return std::any_of(list.begin(), list.end(), [&](const BanEntry& b) {
+        return strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0;
+    });
+}
+
 void MergeBanLists(std::vector<BanEntry>& list, const std::vector<BanEntry>& from)
 {
     for (const BanEntry& e : from) {
         if (list.size() >= MaxFileEntries)
             return;
-        const bool held = std::any_of(list.begin(), list.end(), [&](const BanEntry& b) {
-            return strncasecmp(b.Identifier, e.Identifier, sizeof b.Identifier) == 0;
-        });
-        if (!held)
+        if (!BanListHolds(list, e.Identifier))
             list.push_back(e);
     }
 }

@@ -284,12 +284,11 @@ bool GServer::Admit(const uint8_t* data, size_t size, const std::string& address
     }
     // Bans hold on the local network too: a ban that did not keep the player out would report a
     // success that did not happen.
-    for (const BanEntry& b : Bans)
-        if (strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0) {
-            NetReportFrom(host, "Network: refused %s: banned", address.c_str());
-            context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
-            return false;
-        }
+    if (BanListHolds(Bans, identifier)) {
+        NetReportFrom(host, "Network: refused %s: banned", address.c_str());
+        context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
+        return false;
+    }
     // A host out of password tries, and a player dropped a moment ago, wait.
     switch (Guard.Check(host, identifier, ReceiveClock())) {
     case AdmissionGuard::Refusal::None: break;
@@ -706,6 +705,13 @@ bool GServer::BanPlayer(uint32_t player)
         std::lock_guard<std::mutex> hold(SessionLock);
         SetField(b.Name, Block.Slots[index].Name);
         SetField(b.Identifier, Admission[index].Identifier);
+        // A full list takes no more (its file could not be read back whole): the ban is refused, and
+        // the player stays, rather than being dropped as if banned.
+        if (!BanListHolds(Bans, b.Identifier) && Bans.size() >= MaxFileEntries) {
+            LogPrint("Ban list: it holds %u bans, the most it keeps: %s is not banned", unsigned(MaxFileEntries),
+                     b.Identifier);
+            return false;
+        }
         MergeBanLists(Bans, {b});
     }
     if (ReplyTarget == player)

@@ -2,7 +2,9 @@
 // with settings files of their own each ban a player while both run, and after both restart each
 // still refuses its own banned player and only him. The list that such servers used to share beside
 // the program is taken into each one's own list without losing a ban, and is never written.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -114,6 +116,26 @@ TEST_F(ServerBans, ABanIsWrittenBesideWhatTheFileHoldsThen)
     EXPECT_EQ(IdentifiersIn(alpha->BanListPath), (std::vector<std::string>{"ID-ELSE", "ID-X"}));
     EXPECT_TRUE(Refuses(*alpha, "ID-ELSE"));
     EXPECT_FALSE(std::filesystem::exists(Shared)) << "no list is made beside the program";
+}
+
+// A list that holds the most bans it keeps takes no more: the ban is refused and the player stays,
+// not dropped as if he were banned while nothing keeps him out.
+TEST_F(ServerBans, AFullListRefusesTheBanAndKeepsThePlayer)
+{
+    auto alpha = Start("alpha");
+    {
+        std::lock_guard<std::mutex> hold(alpha->SessionLock);
+        alpha->Bans.resize(MaxFileEntries);
+        for (size_t i = 0; i < alpha->Bans.size(); ++i)
+            std::snprintf(alpha->Bans[i].Identifier, sizeof alpha->Bans[i].Identifier, "ID-%zu", i);
+    }
+    auto c = NewClient("ID-X");
+    ASSERT_TRUE(Join(*c, *alpha, "Xan"));
+    EXPECT_FALSE(alpha->BanPlayer(c->Own.PlayerId));
+    Frames({alpha.get(), c.get()}, 20);
+    EXPECT_NE(alpha->FindPlayer(c->Own.PlayerId), nullptr);
+    EXPECT_FALSE(HasText("mpc_banned"));
+    EXPECT_FALSE(std::filesystem::exists(alpha->BanListPath));
 }
 
 }  // namespace
