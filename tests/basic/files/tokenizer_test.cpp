@@ -89,11 +89,14 @@ TEST(Tokenizer, KindsAndTexts)
               (Tokens{{0, "{"}, {0, "0A"}, {0, "ff"}, {0, "}"}, {0, "^~F12"}, {4, "s t"}, {0, "7"}}));
     // A string the end of the data cuts short (either quote, raw or not) is no token to take: an input
     // error naming the line it began on.
-    for (const auto& [text, raw] :
-         {std::pair<const char*, bool>{"x\n\"open\nto the end", false}, std::pair<const char*, bool>{"x\n'open", false},
-          std::pair<const char*, bool>{"x\n\"open", true}}) {
-        SCOPED_TRACE(text);
-        const std::string report = InputErrorOf(chain, "open.ini", text, [raw](InFile& in) { ScanAll(in, raw); });
+    const struct {
+        const char* Text;
+        bool Raw;
+    } unclosed[] = {{"x\n\"open\nto the end", false}, {"x\n'open", false}, {"x\n\"open", true}};
+    for (const auto& c : unclosed) {
+        SCOPED_TRACE(c.Text);
+        const bool raw = c.Raw;
+        const std::string report = InputErrorOf(chain, "open.ini", c.Text, [raw](InFile& in) { ScanAll(in, raw); });
         EXPECT_NE(report.find("Description: Unexpected end of file: the string begun at line 2 is not closed"),
                   std::string::npos)
             << report;
