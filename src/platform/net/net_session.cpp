@@ -160,6 +160,7 @@ struct PeerState {
     ENetPeer* Peer = nullptr;  // none once disconnected
     bool Admitted = false;
     bool Closing = false;  // refused or dropped: no more data is taken from it
+    bool Heard = false;  // its hello was taken: another one on the connection is not looked at
     PlayerId Id = 0;
     uint32_t Context = 0;
     ENetAddress From{};
@@ -229,7 +230,8 @@ struct Server::Impl {
     // Waits for a datagram, a wake or the time-out (ServerActiveWaitMs or ServerIdleWaitMs).
     void Wait();
     void Wake();
-    void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
+    // A connection's hello (once; again only when the handler asked to be asked again).
+    void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes, bool again = false);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
     // Sees every datagram before ENet does: true when it was the session's own or is to be dropped.
     bool Intercept(ENetHost* host);
@@ -530,13 +532,15 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
     enet_peer_disconnect_later(s->Peer, 0);
 }
 
-void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
+void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes, bool again)
 {
     {
-        // A connection evicted or closed since its hello arrived is not asked about.
+        // A connection evicted or closed since its hello arrived is not asked about, nor one whose
+        // hello was taken already (hellos sent in a row would each be opened, and each made a player).
         std::lock_guard<std::mutex> hold(Lock);
-        if (!s->Peer || s->Closing)
+        if (!s->Peer || s->Closing || s->Admitted || (s->Heard && !again))
             return;
+        s->Heard = true;
     }
     // The session's own refusals are told to the handler with their reason; its own it knows.
     const auto refuse = [&](result::Code code, RefusalReason why) {
@@ -646,7 +650,7 @@ void Server::Impl::Run()
         });
         for (AskAgain& d : due)
             if (!Stop)
-                HandleHello(d.State, d.Bytes);
+                HandleHello(d.State, d.Bytes, true);
         Wait();
     }
 }

@@ -53,9 +53,10 @@ result::Code Join(Client& client, ClientLog& log, const Session& s, const Client
 }
 
 // A raw connection of the test's own: connects from the host (whose socket was given the answer) with
-// the answer's token and sends the hello bytes; the welcome's code (-1 when none came).
+// the answer's token and sends the hello bytes (copies times in a row); the welcome's code (-1 when
+// none came).
 int RawHello(ulvax::test::RawHost& raw, uint16_t port, const wire::ChallengeAnswer& answer,
-             const std::vector<uint8_t>& hello)
+             const std::vector<uint8_t>& hello, int copies = 1)
 {
     const ENetAddress to = ulvax::test::Loopback("127.0.0.1", port);
     ENetPeer* peer = enet_host_connect(raw.Host, &to, SessionChannels, answer.Token);
@@ -64,8 +65,9 @@ int RawHello(ulvax::test::RawHost& raw, uint16_t port, const wire::ChallengeAnsw
         ENetEvent ev;
         while (enet_host_service(raw.Host, &ev, 5) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT)
-                enet_peer_send(peer, ControlChannel,
-                               enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+                for (int c = 0; c < copies; ++c)
+                    enet_peer_send(peer, ControlChannel,
+                                   enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 uint32_t code = 0;
                 PlayerId id = 0;
@@ -171,6 +173,26 @@ TEST(ServerProof, OnlyAHelloSealedToTheKeyForItsOwnConnectionIsTaken)
     Client client;
     ASSERT_EQ(client.Initialize(&log), 0);
     EXPECT_EQ(Join(client, log, s, Expecting(key->Public())), 0);
+}
+
+// A connection that sends its hello several times in a row (all of them arrive before the server
+// looks at the first) becomes one player: the server opens and asks about its hello once.
+TEST(ServerProof, AHelloSentAgainOnTheSameConnectionMakesNoSecondPlayer)
+{
+    const auto key = SharedKey("SERVER");
+    Session s(0, "", key);
+    ulvax::test::RawHost raw("127.0.0.8", 1);
+    ASSERT_NE(raw.Host, nullptr);
+    wire::ChallengeAnswer answer;
+    ASSERT_TRUE(ulvax::test::FetchChallenge(raw.Host, ulvax::test::Loopback("127.0.0.1", s.Host.Port()), answer));
+    wire::Hello said;
+    said.Application = App;
+    said.ConnectData = {'t', 'w', 'i', 'c', 'e'};
+    EXPECT_EQ(RawHello(raw, s.Host.Port(), answer, ulvax::test::HelloAfter(answer, said), 3), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard<std::mutex> hold(s.Log.Lock);
+    EXPECT_EQ(s.Log.ConnectData.size(), 1u);
+    EXPECT_EQ(s.Log.Created.size(), 1u);
 }
 
 // The enumeration answer carries the server's key. A fake at another address that answers the
