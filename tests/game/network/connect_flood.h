@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -142,8 +143,9 @@ private:
 };
 
 // Connects that carry valid tokens from thousands of addresses (127.block.0.0/16, through one socket
-// that names each datagram's source): each address asks for its token once, then the addresses send
-// ENet connect commands with fresh connection IDs in turn, never finishing a handshake.
+// that names each datagram's source): each address asks for its token once (a cookie is one), then
+// the addresses send ENet connect commands with fresh connection IDs in turn, never finishing a
+// handshake.
 class ManyAddressTokenFlood {
 public:
     ManyAddressTokenFlood(uint16_t port, uint8_t block, uint32_t addresses) : Port(port), Rng(5309)
@@ -169,12 +171,15 @@ public:
                 uint32_t to = 0;
                 platform::net::wire::ChallengeAnswer answer;
                 while (Sources.Receive(bytes, to, 20)) {
-                    uint32_t n = 0;
-                    if (!platform::net::wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer))
-                        continue;
-                    std::memcpy(&n, answer.ClientNonce.data(), sizeof n);
-                    if (n < addresses && to == LoopbackSources::Address(block, n) && missing.erase(n))
-                        tokens[n] = answer.Token;
+                    // A server with a key answers with the cookie, which is the token; one without,
+                    // with the whole answer.
+                    if (platform::net::wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer) ||
+                        platform::net::wire::ReadCookie(bytes.data(), bytes.size(), answer.ClientNonce, answer.Token)) {
+                        uint32_t n = 0;
+                        std::memcpy(&n, answer.ClientNonce.data(), sizeof n);
+                        if (n < addresses && to == LoopbackSources::Address(block, n) && missing.erase(n))
+                            tokens[n] = answer.Token;
+                    }
                 }
             }
         }
