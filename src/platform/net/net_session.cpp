@@ -228,6 +228,10 @@ struct Server::Impl {
     bool Intercept(ENetHost* host);
     void AnswerQuery(ENetHost* host);
     void AnswerChallenge(ENetHost* host);
+    // What the gate makes of a request from the source (its cookie sent at once when that is the
+    // answer).
+    ServerGate::Reply TakeRequest(ServerGate::Request& request, const ENetAddress& from,
+                                  std::chrono::steady_clock::time_point now);
     // The answer to a token request, signed with key when given.
     std::vector<uint8_t> ChallengeAnswerTo(const ServerGate::Request& request,
                                            std::chrono::steady_clock::time_point now,
@@ -317,21 +321,25 @@ std::vector<uint8_t> Server::Impl::ChallengeAnswerTo(const ServerGate::Request& 
 // What a request costs before its source has shown that it receives: reading it, a keyed hash and a
 // datagram no larger than the request. Answers are never more towards a source than it sent (its
 // address may be forged).
+ServerGate::Reply Server::Impl::TakeRequest(ServerGate::Request& r, const ENetAddress& from,
+                                            std::chrono::steady_clock::time_point now)
+{
+    r.Address = from.host;
+    r.Port = from.port;
+    const ServerGate::Reply reply = Gate->Take(r, now);
+    if (reply == ServerGate::Reply::Cookie)
+        SendDatagram(r.Address, r.Port, wire::WriteCookie(r.ClientNonce, Gate->Token(r.Address, r.Port, now)));
+    return reply;
+}
+
 void Server::Impl::AnswerChallenge(ENetHost* host)
 {
     ServerGate::Request r;
     if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, r.ClientNonce, r.Cookie))
         return;
-    r.Address = host->receivedAddress.host;
-    r.Port = host->receivedAddress.port;
     const auto now = std::chrono::steady_clock::now();
-    switch (Gate->Take(r, now)) {
-    case ServerGate::Reply::Cookie:
-        SendDatagram(r.Address, r.Port, wire::WriteCookie(r.ClientNonce, Gate->Token(r.Address, r.Port, now)));
-        break;
-    case ServerGate::Reply::Answer: SendDatagram(r.Address, r.Port, ChallengeAnswerTo(r, now, nullptr)); break;
-    default: break;
-    }
+    if (TakeRequest(r, host->receivedAddress, now) == ServerGate::Reply::Answer)
+        SendDatagram(r.Address, r.Port, ChallengeAnswerTo(r, now, nullptr));
 }
 
 void Server::Impl::AnswerQuery(ENetHost* host)
@@ -348,27 +356,17 @@ void Server::Impl::AnswerQuery(ENetHost* host)
         if (app != Desc.Application)
             return;
     }
-    r.Address = host->receivedAddress.host;
-    r.Port = host->receivedAddress.port;
-    const auto now = std::chrono::steady_clock::now();
-    switch (Gate->Take(r, now)) {
-    case ServerGate::Reply::Cookie:
-        SendDatagram(r.Address, r.Port, wire::WriteCookie(r.ClientNonce, Gate->Token(r.Address, r.Port, now)));
-        break;
-    case ServerGate::Reply::Answer: {
-        AppDesc desc;
-        {
-            std::lock_guard<std::mutex> hold(DescLock);
-            desc = Desc;
-        }
-        desc.CurrentPlayers = uint32_t(Players.size()) + 1;
-        const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, nullptr);
-        if (answer.size() <= size)
-            SendDatagram(r.Address, r.Port, answer);
-        break;
+    if (TakeRequest(r, host->receivedAddress, std::chrono::steady_clock::now()) != ServerGate::Reply::Answer)
+        return;
+    AppDesc desc;
+    {
+        std::lock_guard<std::mutex> hold(DescLock);
+        desc = Desc;
     }
-    default: break;
-    }
+    desc.CurrentPlayers = uint32_t(Players.size()) + 1;
+    const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, nullptr);
+    if (answer.size() <= size)
+        SendDatagram(r.Address, r.Port, answer);
 }
 
 void Server::Impl::SignWaiting()
