@@ -36,6 +36,11 @@ constexpr auto CloseTimeout = std::chrono::seconds(3);
 constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
+// What a server's socket may hold unread (the system caps it at its own most, net.core.rmem_max):
+// under a flood of requests the network thread, taken from its core for a few milliseconds, finds
+// the players' datagrams still there rather than dropped with the flood's (ENet's own 256 KB hold
+// about 5 ms of 40,000 searches a second).
+constexpr int ServerReceiveBuffer = 4 << 20;
 
 void InitEnet()
 {
@@ -775,6 +780,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
     P->Host->intercept = ServerIntercept;
+    enet_socket_set_option(P->Host->socket, ENET_SOCKOPT_RCVBUF, ServerReceiveBuffer);
     P->Clocks.resize(table);
     P->Queued.assign(P->Host->peerCount, 0);
     ENetAddress bound{};
