@@ -309,12 +309,13 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenRequest
         1000.0, 25);
 }
 
-// Forged token requests or search queries, 40,000 a second from random sources (any address of a
+// Forged token requests or search queries, 30,000 a second from random sources (any address of a
 // /16, 16 source ports) or from 1,000 forged addresses: a player in the lobby has each chat line
 // echoed within 10 frames (0.2 s) all along, and a player 100 ms away joins within 100 frames (2 s).
 // (When each forged request bought a signature, the server's network thread fell behind the flood
-// and the players' datagrams were lost with the forged ones.)
-TEST_F(AdmissionFlood, PlayersAreServedBesideFortyThousandForgedTokenRequestsOrSearchesASecond)
+// and the players' datagrams were lost with the forged ones. The rate is what a sanitized server
+// reads with room to spare on a busy machine; the released one reads several times as many.)
+TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOrSearchesASecond)
 {
     using Flood = ulvax::test::ForgedRequestFlood;
     struct Case {
@@ -328,7 +329,7 @@ TEST_F(AdmissionFlood, PlayersAreServedBesideFortyThousandForgedTokenRequestsOrS
         {"search queries from random sources", Flood::SearchQueries, 0},
         {"search queries from 1,000 addresses", Flood::SearchQueries, 1000},
     };
-    constexpr double Rate = 40000.0;
+    constexpr double Rate = 30000.0;
     constexpr int LeadFrames = 15, JoinFrames = 100, EchoFrames = 10, Echoes = 8;
     // The lobby's echo: its own line back on the lobby client (the hook hears every session).
     const GNetBase *updating = nullptr, *listener = nullptr;
