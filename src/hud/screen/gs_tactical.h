@@ -189,9 +189,9 @@ public:
     bool ObjectivesOpen() const;
     void OnShipRemoved(TShip* ship) override;
     void OnSquadronRemoved(TDevice* squadron) override;
-    // The squadron leaves the selection and the panels; with nothing else selected its carrier (the
-    // ship it was on, when given) is picked.
-    void OnSquadronRemoved(cScriptObject* squadron, TShip* carrier = nullptr);
+    // The squadron leaves the selection and the panels; the first squadron still selected becomes the
+    // current one (with none left nothing is selected).
+    void OnSquadronRemoved(cScriptObject* squadron);
 
     bool IsPlayerSide(const TShip* ship) const;
     // The battle's group of the player's race in the slot (0..3), or none.

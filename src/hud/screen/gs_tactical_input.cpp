@@ -433,6 +433,8 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
                 if (ship)
                     FindTacticalCommandOrLog(DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
                 HudState.PendingCommand = nullptr;
+            } else if (HudState.Hovered) {
+                SayWhyNothingHappens("taccap_NoShipSelected");
             } else {
                 HudState.PendingCommand = nullptr;
             }
