@@ -84,6 +84,10 @@ public:
     bool OnRelease(GuiPoint p, uint32_t key, int modifiers) override;
     bool OnDoubleClick(GuiPoint p, uint32_t key, int modifiers) override;
     bool OnWheel(int kind, GuiPoint delta, int modifiers) override;
+    // A click goes to what is under the pointer at that moment: a panel or window that its key closed
+    // since the last frame (the in-game menu, the objectives) no longer takes it from the row or the
+    // view behind it.
+    bool RoutePress() override;
     void OnUpdate(float dt, bool first) override;
     void Draw(int layer) override;
     void Layout() override;

@@ -133,6 +133,13 @@ void GSTactical::UpdateRectSelection(GuiPoint mouse)
     HudState.CameraLock = 0;
 }
 
+bool GSTactical::RoutePress()
+{
+    if (mLastEvent.mCode == GuiButtonLeft || mLastEvent.mCode == GuiButtonRight)
+        UpdateHover();
+    return GSCommon::RoutePress();
+}
+
 bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
 {
     if (MenuOpen())
