@@ -283,7 +283,8 @@ TEST_P(BattleEnemyLeaves, NothingIsLeftOfItOnceItIsGone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BattleEnemyLeaves, ::testing::Values(Leaves::ThroughTheGateInSight, Leaves::DestroyedOutOfSight),
+INSTANTIATE_TEST_SUITE_P(Ways, BattleEnemyLeaves,
+                         ::testing::Values(Leaves::ThroughTheGateInSight, Leaves::DestroyedOutOfSight),
                          [](const auto& info) {
                              return info.param == Leaves::ThroughTheGateInSight ? "ThroughTheGateInSight"
                                                                                 : "DestroyedOutOfSight";
