@@ -29,6 +29,8 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 
 namespace {
 
