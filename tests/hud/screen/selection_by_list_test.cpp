@@ -10,6 +10,7 @@
 
 #include "hud/ownship/own_ship_button_bar.h"
 #include "hud/ownship/own_ship_list.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 
 namespace {
@@ -80,6 +81,7 @@ TEST_F(SelectionByList, WhenTheLastSelectedShipLeavesNoRowsShipIsPicked)
         EXPECT_EQ(Screen->mOwnShipBar->mShip, nullptr);
         Frame();
         EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(Screen->mOwnShipPanel->mOpenState, GuiClosed) << "the own ship panel shows a ship";
     }
 }
 
