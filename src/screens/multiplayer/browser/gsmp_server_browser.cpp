@@ -420,7 +420,7 @@ void GSMP_ServerBrowser::BuildMenu()
 
     // Under the password field, for a row of another server.
     mPasswordWarning =
-        GuiLabel::Init(this, "", MpSmallFont(), {pwRow.Left, pwRow.Bottom + 10}, WarningColour, false);
+        GuiLabel::Init(this, "", MpSmallFont(), {pwRow.Left + 6, pwRow.Bottom + 10}, WarningColour, false);
     ShowWidget(mPasswordWarning, false);
 
     mInfo = new ServerInfoBox(this, {c.Left + 4, c.Bottom + 2, itemLeft - 10, mMenuBox.Bottom - 44});
