@@ -400,8 +400,9 @@ void GClient::SaveFavouritesFile()
 
 Recognition GClient::Recognise(const HostEntry& host) const
 {
-    return ::Recognise(Known, Favourites, std::string_view(host.Info.HostName, strnlen(host.Info.HostName, sizeof host.Info.HostName)),
-                       std::string_view(host.Info.Identifier, strnlen(host.Info.Identifier, sizeof host.Info.Identifier)));
+    return ::Recognise(
+        Known, Favourites, std::string_view(host.Info.HostName, strnlen(host.Info.HostName, sizeof host.Info.HostName)),
+        std::string_view(host.Info.Identifier, strnlen(host.Info.Identifier, sizeof host.Info.Identifier)));
 }
 
 void GClient::RememberJoin()
@@ -433,7 +434,8 @@ void GClient::RecordJoin(const platform::crypto::PublicKey& key, const std::stri
     const std::string identity = ListedIdentifier(key);
     bool learned = false;
     for (FavouriteEntry& f : Favourites)
-        if (!f.Key && SameIdentity(std::string_view(f.Identifier, strnlen(f.Identifier, sizeof f.Identifier)), identity)) {
+        if (!f.Key &&
+            SameIdentity(std::string_view(f.Identifier, strnlen(f.Identifier, sizeof f.Identifier)), identity)) {
             f.Key = key;
             learned = true;
         }
@@ -653,8 +655,8 @@ void GClient::Update(float step)
                            : reason == ReasonBanned          ? "mpc_banned"
                            : reason == ReasonServerClosed    ? "mpc_serverclosed"
                            : reason == ReasonIdentifierInUse ? "mpc_identinuse"
-                           : reason == ReasonOtherServer     ? (ConnectFavourite ? "mpc_otherfavourite" : "mpc_otherserver")
-                                                             : "mpc_broken";
+                           : reason == ReasonOtherServer ? (ConnectFavourite ? "mpc_otherfavourite" : "mpc_otherserver")
+                                                         : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)
             NetFlow.PostText(text);

@@ -19,10 +19,10 @@ constexpr char FileTitle[] = "MPKNOWNSERVERS";
 constexpr size_t RecordMost = platform::crypto::PublicKeySize + 2 + MaxKnownServerName;
 constexpr size_t FileMost = 4 + MaxKnownServers * RecordMost;
 
-// The name as one line of at most MaxKnownServerName characters.
+// The name as one line of at most MaxKnownServerName characters, ended at a zero byte as a text field is.
 std::string PlainName(std::string_view name)
 {
-    std::string plain(name.substr(0, MaxKnownServerName));
+    std::string plain(name.substr(0, std::min(name.find('\0'), MaxKnownServerName)));
     MakePlainLine(plain.data(), plain.size());
     return plain;
 }
@@ -183,7 +183,8 @@ Recognition Recognise(const KnownServers& joined, const std::vector<FavouriteEnt
     if (key.empty())
         return r;
     for (const FavouriteEntry& f : favourites)
-        if (keptFavourite(f) && ServerNameKey(std::string_view(f.HostName, strnlen(f.HostName, sizeof f.HostName))) == key) {
+        if (keptFavourite(f) &&
+            ServerNameKey(std::string_view(f.HostName, strnlen(f.HostName, sizeof f.HostName))) == key) {
             r.Standing = RowStanding::OtherServer;
             r.Identity.assign(f.Identifier, strnlen(f.Identifier, sizeof f.Identifier));
             r.Name.assign(f.HostName, strnlen(f.HostName, sizeof f.HostName));

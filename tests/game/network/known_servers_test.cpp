@@ -39,7 +39,7 @@ platform::crypto::PublicKey NumberedKey(uint32_t n)
 }
 
 FavouriteEntry KeptFavourite(const char* name, const std::string& identity,
-                         std::optional<platform::crypto::PublicKey> key = std::nullopt)
+                             std::optional<platform::crypto::PublicKey> key = std::nullopt)
 {
     FavouriteEntry f;
     SetField(f.HostName, name);
@@ -160,7 +160,9 @@ TEST(KnownServers, AJoinMakesAServerTheNewestAndTheOldestGoesWhenTheListIsFull)
     EXPECT_EQ(known.List()[1].Name, "Harbour");
     known.Remember(KeyOf("A"), "Harbour\nNew\x1b[2J" + std::string(40, 'x'));
     EXPECT_EQ(known.List()[1].Name, ("Harbour New [2J" + std::string(40, 'x')).substr(0, MaxKnownServerName));
-    EXPECT_EQ(known.ByNameKey(ServerNameKey("Bastion")), &known.List()[0]);
+    known.Remember(KeyOf("B"), std::string("Bastion\0\x1b[2J", 11));  // a text field ends at its zero
+    EXPECT_EQ(known.List()[1].Name, "Bastion");
+    EXPECT_EQ(known.ByNameKey(ServerNameKey("Bastion")), &known.List()[1]);
     EXPECT_EQ(known.ByNameKey(""), nullptr);
 
     for (uint32_t n = 0; n < MaxKnownServers; ++n)
@@ -221,7 +223,8 @@ TEST(KnownServers, TheFileIsReadBackAsWrittenAndADamagedOneIsRefusedWhole)
         {"huge count", {0xFF, 0xFF, 0xFF, 0xFF}, "MPKNOWNSERVERS"},
         {"more servers than the list holds", full, "MPKNOWNSERVERS"},
         {"key cut short", concat({one, std::vector<uint8_t>(20, 7)}), "MPKNOWNSERVERS"},
-        {"name longer than its field", concat({one, KnownRecord(KeyOf("A"), std::string(31, 'n'), 31)}), "MPKNOWNSERVERS"},
+        {"name longer than its field", concat({one, KnownRecord(KeyOf("A"), std::string(31, 'n'), 31)}),
+         "MPKNOWNSERVERS"},
         {"name cut short", concat({one, KnownRecord(KeyOf("A"), "abc", 4)}), "MPKNOWNSERVERS"},
         {"a byte after the last", concat({one, KnownRecord(KeyOf("A"), "a", 1), {0}}), "MPKNOWNSERVERS"},
     };
@@ -317,8 +320,8 @@ TEST_F(KnownServersClient, ADamagedFileIsSetAsideAndReportedAndNeverWrittenOver)
 // under another key is another server.
 TEST_F(KnownServersClient, AJoinIsRememberedAndALookAlikeOfItsNameIsAnotherServer)
 {
-    ASSERT_TRUE(SaveFavourites((Dir + FavouritesFileName).c_str(),
-                               {KeptFavourite("Loop Host", TestIdentity("HOST-ID")), KeptFavourite("Old", "ULVX-0123")}));
+    ASSERT_TRUE(SaveFavourites((Dir + FavouritesFileName).c_str(), {KeptFavourite("Loop Host", TestIdentity("HOST-ID")),
+                                                                    KeptFavourite("Old", "ULVX-0123")}));
     auto server = StartServer();
     auto client = ClientWithFiles();
     ASSERT_TRUE(client->FileReports.empty());
@@ -330,7 +333,8 @@ TEST_F(KnownServersClient, AJoinIsRememberedAndALookAlikeOfItsNameIsAnotherServe
     EXPECT_EQ(client->Recognise(row).Standing, RowStanding::Unknown);
     std::strcpy(Settings.Multiplay_PlayerName, "Kestrel");
     ASSERT_TRUE(client->Connect(0, "", nullptr, 0));
-    ASSERT_TRUE(Pump({server.get(), client.get()}, [&] { return client->FindPlayer(client->Own.PlayerId) != nullptr; }));
+    ASSERT_TRUE(
+        Pump({server.get(), client.get()}, [&] { return client->FindPlayer(client->Own.PlayerId) != nullptr; }));
     ASSERT_EQ(client->Known.List().size(), 1u);
     EXPECT_EQ(client->Known.List()[0].Key, KeyOf("HOST-ID"));
     EXPECT_EQ(client->Known.List()[0].Name, "Loop Host");

@@ -152,7 +152,13 @@ TEST(MpFiles, FavouritesKeepTheirServersKeys)
     } cases[] = {
         {"its key", sound, true},
         {"none", {0}, true},
-        {"its key, then bytes of a later version", [&] { auto b = sound; b.insert(b.end(), {9, 9}); return b; }(), true},
+        {"its key, then bytes of a later version",
+         [&] {
+             auto b = sound;
+             b.insert(b.end(), {9, 9});
+             return b;
+         }(),
+         true},
         {"a mark that is neither 0 nor 1", {2}, false},
         {"no mark", {}, false},
         {"a key cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), false},
