@@ -12,6 +12,7 @@
 #include "basic/core/read_failure.h"
 #include "basic/files/out_file.h"
 #include "game/network/listed_identifier.h"
+#include "platform/system/path_resolver.h"
 
 namespace {
 
@@ -170,7 +171,8 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
 {
     OutFile f;
     if (!f.OpenRead(path, nullptr))
-        return ReadFailure(error, "%s: missing", NativePath(path).c_str());
+        return ReadFailure(error, platform::ResolveGamePath(path).empty() ? "%s: none yet" : "%s: not a readable file",
+                           NativePath(path).c_str());
     std::vector<uint8_t> bytes;
     if (!ReadAll(f, bytes, size_t(MaxFileEntries) * 80))
         return ReadFailure(error, "%s: too long", NativePath(path).c_str());
@@ -200,6 +202,36 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
         if (list.size() < MaxFileEntries)
             list.push_back(e);
     }
+    return true;
+}
+
+bool BanListHolds(const std::vector<BanEntry>& list, const char* identifier)
+{
+    return std::any_of(list.begin(), list.end(), [&](const BanEntry& b) {
+        return strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0;
+    });
+}
+
+void MergeBanLists(std::vector<BanEntry>& list, const std::vector<BanEntry>& from)
+{
+    for (const BanEntry& e : from) {
+        if (list.size() >= MaxFileEntries)
+            return;
+        if (!BanListHolds(list, e.Identifier))
+            list.push_back(e);
+    }
+}
+
+bool AddToBanListFile(const char* path, std::vector<BanEntry>& list, std::string* error)
+{
+    std::vector<BanEntry> held;
+    std::string why;
+    if (!platform::ResolveGamePath(path).empty() && !LoadBanList(path, held, &why))
+        return ReadFailure(error, "%s; it is not written, so that none of the bans it holds is lost", why.c_str());
+    MergeBanLists(held, list);
+    if (!SaveBanList(path, held))
+        return ReadFailure(error, "%s cannot be written", NativePath(path).c_str());
+    list = std::move(held);
     return true;
 }
 

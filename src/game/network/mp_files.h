@@ -47,6 +47,14 @@ std::string SetAsideDamagedFile(const char* path);
 // not have that form are skipped.
 bool SaveBanList(const char* path, const std::vector<BanEntry>& list);
 bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* error = nullptr);
+// Whether the list bans the identifier (in any case).
+bool BanListHolds(const std::vector<BanEntry>& list, const char* identifier);
+// Appends the bans of from whose identifiers list does not hold yet, up to MaxFileEntries.
+void MergeBanLists(std::vector<BanEntry>& list, const std::vector<BanEntry>& from);
+// Adds the bans to the file, beside what it holds when it is written (so another program's bans
+// written there meanwhile stay), and gives back in list everything the file holds then. A file that
+// is there but cannot be read is not written (its bans would be lost): false, with why in *error.
+bool AddToBanListFile(const char* path, std::vector<BanEntry>& list, std::string* error = nullptr);
 
 // "MPGAMECFG", scrambled and compressed: the 32 bytes of the game description from SceneRadius to
 // Music, then for teams 1 to 3 the team number and the 2,088 bytes of the team record from

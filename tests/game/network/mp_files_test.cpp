@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,46 @@ TEST(MpFiles, BanListLinesAndTheirOddities)
     EXPECT_STREQ(back[0].Identifier, "good");
     EXPECT_STREQ(back[1].Name, "L");
     EXPECT_FALSE(LoadBanList((dir + "none.dat").c_str(), back));
+}
+
+// Adding bans to a file keeps what it holds then (an identifier once, in any case) and gives back the
+// whole list; a file that is there but cannot be read (too long, a folder in its place) is left as
+// it is rather than written over with fewer bans.
+TEST(MpFiles, BansAreAddedBesideWhatTheFileHoldsAndAnUnreadableFileIsKept)
+{
+    const std::string dir = Scratch("ban_merge");
+    const std::string path = dir + "server_bannedplayers.dat";
+    std::filesystem::remove(path);
+    auto ban = [](const char* id, const char* name) {
+        BanEntry b;
+        std::strcpy(b.Identifier, id);
+        std::strcpy(b.Name, name);
+        return b;
+    };
+    std::vector<BanEntry> list = {ban("ULVX-A", "Ann")};
+    ASSERT_TRUE(AddToBanListFile(path.c_str(), list));  // no file yet: made
+    std::ofstream(path, std::ios::app) << "ULVX-B \"Bo\"\n";  // another program's ban meanwhile
+    list = {ban("ulvx-a", "Ann again"), ban("ULVX-C", "Cy")};
+    ASSERT_TRUE(AddToBanListFile(path.c_str(), list));
+    std::vector<BanEntry> back;
+    ASSERT_TRUE(LoadBanList(path.c_str(), back));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_STREQ(back[0].Identifier, "ULVX-A");
+    EXPECT_STREQ(back[1].Identifier, "ULVX-B");
+    EXPECT_STREQ(back[2].Identifier, "ULVX-C");
+    ASSERT_EQ(list.size(), 3u) << "the caller holds what the file holds";
+
+    const std::string tooLong(size_t(MaxFileEntries) * 80 + 1, 'x');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << tooLong;
+    std::string error;
+    list = {ban("ULVX-D", "Di")};
+    EXPECT_FALSE(AddToBanListFile(path.c_str(), list, &error));
+    EXPECT_NE(error.find("none of the bans it holds is lost"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), tooLong.size());
+    const std::string folder = dir + "folder_bannedplayers.dat";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(AddToBanListFile(folder.c_str(), list, &error));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST(MpFiles, GameSettingsKeepWhatTheFileDoesNotHold)
