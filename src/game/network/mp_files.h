@@ -4,14 +4,19 @@
 // damaged or foreign file is refused as a whole (false, with the reason in *error when asked, naming
 // the file by its place on disk) and the caller goes on with an empty list or the game's own values.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/network/session_block.h"
+#include "platform/crypto/signing_key.h"
 
 struct FavouriteEntry {
     char HostName[31] = {};
     char Identifier[33] = {};
+    // The key its server proved (its identity is Identifier); none in a file of an earlier version
+    // until the player joins that server again.
+    std::optional<platform::crypto::PublicKey> Key;
 };
 
 struct BanEntry {
@@ -24,9 +29,19 @@ inline constexpr char BanListFileName[] = "__bannedplayers__.dat";
 inline constexpr uint32_t MaxFileEntries = 4096;
 
 // "MPFAVOURITES", scrambled: a 32-bit count, then per entry a 16-bit length and the host name (at
-// most 30 bytes), a 16-bit length and the identifier (at most 32 bytes).
+// most 30 bytes), a 16-bit length and the identifier (at most 32 bytes). Then the keys: the tag
+// FavouriteKeysTag and per entry a byte (1 when a key follows, else 0) and the 32-byte key, whose
+// identity must be the entry's identifier. A file without the tag after its entries (an earlier
+// version's) is read as before, without keys; so is whatever follows the keys.
+inline constexpr uint32_t FavouriteKeysTag = 0x5359454B;  // "KEYS"
 bool SaveFavourites(const char* path, const std::vector<FavouriteEntry>& list);
 bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::string* error = nullptr);
+
+// A player's file that exists but cannot be read is renamed beside itself ("NAME.damaged", or
+// "NAME.damaged-2" and on when that is taken), so that the next write does not take the place of
+// what it held. The new name, or empty when it could not be renamed (the caller then writes no file
+// over it).
+std::string SetAsideDamagedFile(const char* path);
 
 // A text file, one ban a line: the identifier, a blank and the name in double quotes. Lines that do
 // not have that form are skipped.
