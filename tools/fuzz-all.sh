@@ -100,8 +100,9 @@ for name in "${targets[@]}"; do
   elif [ -n "$findings" ]; then
     status=1
   fi
-  if [ -n "$runs" ] && [ -n "$cpu" ] && awk -v c="$cpu" -v s="$SECONDS_EACH" 'BEGIN { exit !(c * 10 < s) }'; then
-    warnings+=("fuzz-all: warning: $name got $cpu CPU seconds of its $SECONDS_EACH: the machine was busy, and its run tried few inputs")
+  # Measured against its own seconds on the clock: a run that ended early on a finding is not starved.
+  if [ -n "$runs" ] && [ -n "$cpu" ] && [ -n "$time" ] && awk -v c="$cpu" -v s="$time" 'BEGIN { exit !(c * 10 < s) }'; then
+    warnings+=("fuzz-all: warning: $name got $cpu CPU seconds of its $time: the machine was busy, and its run tried few inputs")
   fi
   printf '%-22s %8s %8s %12s %10s  %s\n' "$name" "${time:--}" "${cpu:--}" "${runs:--}" "$speed" "${findings:-none}"
 done
