@@ -198,6 +198,16 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
     return names;
 }
 
+bool DiskFolderIdOf(const std::string& path, DiskFolderId& id)
+{
+    struct stat folder;
+    CountDiskCalls(1);
+    if (::stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
+    return true;
+}
+
 void ForgetFolderNames()
 {
     std::lock_guard<std::mutex> guard(KeptLock);

@@ -74,6 +74,9 @@ FolderMeter* SetFolderMeter(FolderMeter* meter);
 // (and kept). None when path is not a folder that can be read. metered: this thread's meter is told.
 std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool metered);
 
+// The identity of the disk folder at path (links followed); false when it is no folder.
+bool DiskFolderIdOf(const std::string& path, DiskFolderId& id);
+
 // Forgets every folder's names (a new start reads and charges them afresh).
 void ForgetFolderNames();
 
