@@ -388,6 +388,7 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     if (!ReducedRenderPath() && !DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
+        style.programEnds = true;
         platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",
                                  "This version only works with video cards directly supporting DirectX 9", style);
         return false;
