@@ -282,6 +282,9 @@ InFile* PackFile::OpenFile(const char* name, const char* searchPath, const FileO
 {
     if (!name)
         return nullptr;
+    // A start that looks up many files (most of them with no loose copy) looks for the player's wish
+    // to end it at each.
+    HostLookForEnd();
     // The modification and the patch pack are searched whole; "modification only" is this pack's.
     FileOpenOptions inner = options;
     inner.ModOnly = false;
