@@ -536,6 +536,8 @@ PackFile* OpenDataPacks(const char* appFolder, const char* gameName)
     return PackChain;
 }
 
+bool ModificationActive() { return PackChain && PackChain->Mod; }
+
 void CloseDataPacks()
 {
     delete PackChain;
