@@ -21,10 +21,10 @@ std::atomic<uint64_t> NamesTaken{0};
 
 thread_local FolderMeter* Meter = nullptr;
 
-// A folder's names as kept, with the modification time they are true for and when they were read.
+// A folder's names as kept, with the change time they are true for and when they were read.
 struct Kept {
     std::shared_ptr<const FolderNames> Names;
-    timespec Modified{};
+    timespec Changed{};
     timespec ReadStart{};
 };
 
@@ -42,35 +42,38 @@ bool Before(const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
-// The file system stamps a change with the present time of a coarse clock (the one read here), so a
-// folder whose time is still the one kept has not changed since, unless a change could have been
-// stamped with that very time: one made in the clock tick of the kept time, after the names were read.
-// That cannot be when the kept time lay before the reading began, nor while it lies ahead of the present
-// (a folder dated in the future, as an archive made in a time zone ahead unpacks it: every change from
-// now on gets the present time, not that one). A file system that keeps whole seconds only (no fraction
-// in the time) may stamp a later change with the same second: there the time must lie two seconds off.
-bool SettledBefore(const timespec& modified, const timespec& readStart)
+// A folder's names change only with an entry made, removed or renamed in it, and each stamps its
+// change time (not its modification time, which a tool may set to any date: an archive made in a time
+// zone ahead unpacks folders dated in the future, and an unpacking or a copy that keeps times gives a
+// folder its old time back after making its entries) with the present time of a coarse clock, the one
+// read here. So a folder whose change time is still the one kept has not changed since, unless a change
+// could have been stamped with that very time: one made in the clock tick of the kept time, after the
+// names were read. That cannot be when the kept time lay before the reading began, nor while it lies
+// ahead of the present (a clock set back since: every change from now on gets the present time). A file
+// system that keeps whole seconds only (no fraction in the time) may stamp a later change with the same
+// second: there the time must lie two seconds off.
+bool SettledBefore(const timespec& changed, const timespec& readStart)
 {
-    if (modified.tv_nsec == 0)
-        return modified.tv_sec + 2 <= readStart.tv_sec;
-    return Before(modified, readStart);
+    if (changed.tv_nsec == 0)
+        return changed.tv_sec + 2 <= readStart.tv_sec;
+    return Before(changed, readStart);
 }
 
 constexpr time_t AheadMargin = 2;  // seconds: beyond a coarse tick and a whole-second stamp
 
-bool StillAhead(const timespec& modified)
+bool StillAhead(const timespec& changed)
 {
     timespec limit{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &limit);
     limit.tv_sec += AheadMargin;
-    return !Before(modified, limit);
+    return !Before(changed, limit);
 }
 
-// Whether kept names are still the folder's, whose modification time is now modified.
-bool StillTrue(const Kept& kept, const timespec& modified)
+// Whether kept names are still the folder's, whose change time is now changed.
+bool StillTrue(const Kept& kept, const timespec& changed)
 {
-    return SameTime(kept.Modified, modified) &&
-           (SettledBefore(kept.Modified, kept.ReadStart) || StillAhead(kept.Modified));
+    return SameTime(kept.Changed, changed) &&
+           (SettledBefore(kept.Changed, kept.ReadStart) || StillAhead(kept.Changed));
 }
 
 DiskKind KindOf(unsigned char type)
@@ -176,7 +179,7 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
     {
         std::lock_guard<std::mutex> guard(KeptLock);
         const auto kept = KeptFolders().find(id);
-        if (kept != KeptFolders().end() && StillTrue(kept->second, folder.st_mtim))
+        if (kept != KeptFolders().end() && StillTrue(kept->second, folder.st_ctim))
             names = kept->second.Names;
     }
     if (!names) {
@@ -188,7 +191,7 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
         // Kept whatever the folder's time: whether they may be used again is judged at each look-up.
         if (!read->Cut) {
             std::lock_guard<std::mutex> guard(KeptLock);
-            KeptFolders()[id] = Kept{read, folder.st_mtim, readStart};
+            KeptFolders()[id] = Kept{read, folder.st_ctim, readStart};
         }
         names = std::move(read);
     }

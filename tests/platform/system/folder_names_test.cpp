@@ -28,19 +28,6 @@ void MakeNamed(const fs::path& p)
     std::ofstream(p) << "x";
 }
 
-// Dates a folder seconds from now (back when negative), as a folder that nothing changed since a while,
-// or one unpacked from an archive made in a time zone ahead (an archive keeps local times).
-void Date(const fs::path& folder, long seconds)
-{
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec += seconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
-}
-
-void Settle(const fs::path& folder) { Date(folder, -60); }
-
 // Waits until the clock that stamps changes on disk has moved on by more than a tick.
 void PastTheTick()
 {
@@ -49,6 +36,26 @@ void PastTheTick()
     std::this_thread::sleep_for(std::chrono::nanoseconds(tick.tv_nsec * 2 + tick.tv_sec * 2'000'000'000ll) +
                                 std::chrono::milliseconds(2));
 }
+
+// Gives a folder the date seconds from now (back when negative), as a folder that nothing changed since
+// a while, or one unpacked from an archive made in a time zone ahead (an archive keeps local times).
+void SetDate(const fs::path& folder, long seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// Dates a folder and lets the dating (itself a change of the folder) settle.
+void Date(const fs::path& folder, long seconds)
+{
+    SetDate(folder, seconds);
+    PastTheTick();
+}
+
+void Settle(const fs::path& folder) { Date(folder, -60); }
 
 // A folder of a few thousand names that the look-ups pass through (the data's own folder, where the
 // packed files have no loose copy): every look-up of a name that is not there read the whole folder
@@ -138,24 +145,26 @@ TEST(FolderNames, AChangeOnDiskShowsAtTheNextLookUp)
     }
 }
 
-// A folder dated ahead is kept only while its time lies ahead of the clock: once the clock nears it, a
-// change could be stamped with that very time, and the folder is read again. Here the change is made
-// and the folder given its time again, as a change made when the clock reached it would be stamped.
-TEST(FolderNames, AFolderDatedAheadIsReadAgainOnceTheClockNearsItsTime)
+// Unpacking an archive, or a copy that keeps times, makes a folder's entries and then gives the folder
+// its own date back: the names made are seen at the next look-up, whatever that date.
+TEST(FolderNames, ANameMadeIsSeenWhenTheFolderGetsItsDateBack)
 {
-    const fs::path dir = ulvax::test::ScratchDir("folder_names_reached");
-    MakeNamed(dir / "Old.ini");
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec += 2;
-    times[0].tv_nsec = 500'000'000;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-    EXPECT_EQ(platform::ResolveDataFile("NEW.INI", dir.string()), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    MakeNamed(dir / "New.ini");
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-    EXPECT_NE(platform::ResolveDataFile("NEW.INI", dir.string()), "");
+    const fs::path dir = ulvax::test::ScratchDir("folder_names_date_back");
+    for (const long dated : {-60L, 24 * 3600L}) {
+        SCOPED_TRACE(dated);
+        fs::remove_all(dir);
+        MakeNamed(dir / "Old.ini");
+        struct timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec += dated;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+        PastTheTick();
+        EXPECT_EQ(platform::ResolveDataFile("NEW.INI", dir.string()), "");
+        MakeNamed(dir / "New.ini");
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+        EXPECT_NE(platform::ResolveDataFile("NEW.INI", dir.string()), "");
+    }
 }
 
 struct CountingMeter : platform::FolderMeter {
