@@ -34,7 +34,6 @@ GcDesktop* TheDesktop = nullptr;
 
 namespace {
 
-
 bool EndsWithCont(const std::string& name)
 {
     return name.size() >= 5 && strcasecmp(name.c_str() + name.size() - 5, ".cont") == 0;

@@ -49,8 +49,8 @@ std::string ExampleCommands()
         if (end == std::string::npos)
             end = page.size();
         std::string line = page.substr(at, end - at);
-        line.erase(0, std::min(indent, line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                                                         : line.find_first_not_of(' ')));
+        // (The fence's indentation, or the blanks the line begins with where it has fewer.)
+        line.erase(0, std::min({indent, line.find_first_not_of(' '), line.size()}));
         if (line.rfind("```", 0) == 0)
             return commands;
         commands += line + "\n";
@@ -74,8 +74,8 @@ fs::path MadeExample(const fs::path& root)
     const std::string commands = ExampleCommands();
     EXPECT_NE(commands.find("ulvax-pack extract"), std::string::npos) << commands;
     std::ofstream(root / "example.sh") << commands;
-    const std::string run = "cd '" + root.string() + "' && HOME='" + (root / "home").string() +
-                            "' XDG_CONFIG_HOME= sh -e example.sh";
+    const std::string run =
+        "cd '" + root.string() + "' && HOME='" + (root / "home").string() + "' XDG_CONFIG_HOME= sh -e example.sh";
     EXPECT_EQ(std::system(run.c_str()), 0) << commands;
     return settings;
 }
@@ -134,7 +134,8 @@ TEST(ModdingExample, AMissionNamingAGateSaysAModificationReadsNoGateNetwork)
     const fs::path settings = MadeExample(root);
     const fs::path missions = root / "mods" / "drill" / "universe" / "mod_missions";
     fs::remove(missions / "gunnery_drill.mission");
-    const std::string ember = WholeFile(ulvax::test::SourceDir() / "data" / "universe" / "missions" / "ember_clash.mission");
+    const std::string ember =
+        WholeFile(ulvax::test::SourceDir() / "data" / "universe" / "missions" / "ember_clash.mission");
     std::ofstream(missions / "ember_clash.mission", std::ios::binary) << ember;
     SetSettingsPath(settings.c_str());
     std::string report;

@@ -156,7 +156,8 @@ std::string InputWhole::ReportName(const std::string& path)
 bool InputWhole::IsProgramFolder(const platform::DiskFolderId& folder)
 {
     if (ProgramKnown < 0)
-        ProgramKnown = PackChain && !PackChain->Folder.empty() && platform::DiskFolderIdOf(PackChain->Folder, ProgramId);
+        ProgramKnown =
+            PackChain && !PackChain->Folder.empty() && platform::DiskFolderIdOf(PackChain->Folder, ProgramId);
     return ProgramKnown > 0 && folder == ProgramId;
 }
 
@@ -183,8 +184,9 @@ void InputWhole::Used(const std::string& path, const platform::FolderNames& name
     place.Line = 0;
     const int64_t count = int64_t(names.NamesRead);
     if (!ProgramFolderNames.Add(count, count, place))
-        ProgramFolderNames.Refuse(place, "The program's folder holds more than %lld names: put the game in a folder of its own",
-                                  static_cast<long long>(ProgramFolderNames.Limit));
+        ProgramFolderNames.Refuse(
+            place, "The program's folder holds more than %lld names: put the game in a folder of its own",
+            static_cast<long long>(ProgramFolderNames.Limit));
 }
 
 std::unique_ptr<InFile> OpenCountedFile(const char* name)

@@ -2,6 +2,7 @@
 #include "platform/system/box_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -20,13 +21,15 @@ int CharWidth(unsigned char c)
 {
     if (c >= 0x80)
         return (c & 0xC0) == 0x80 ? 0 : 16;  // a character beyond ASCII: as wide as the widest
-    switch (c) {
-    case 'M': case 'W': case 'm': case 'w': case '@': case '%': return 16;
-    case ' ': case 'i': case 'l': case 'j': case 't': case 'f': case 'r': case 'I': case '!': case '|': case '.':
-    case ',': case ';': case ':': case '\'': case '`': case '(': case ')': case '[': case ']': return 6;
-    case '\t': return 32;
-    default: return (c >= 'A' && c <= 'Z') || c == '&' || c == '#' ? 13 : 10;
-    }
+    if (c == 0)
+        return 0;
+    if (std::strchr("MWmw@%", c))
+        return 16;
+    if (std::strchr(" iljtfrI!|.,;:'`()[]", c))
+        return 6;
+    if (c == '\t')
+        return 32;
+    return (c >= 'A' && c <= 'Z') || c == '&' || c == '#' ? 13 : 10;
 }
 
 // The bytes of the character that begins at line[at] (at least one, at most what is left).

@@ -72,8 +72,7 @@ bool StillAhead(const timespec& changed)
 // Whether kept names are still the folder's, whose change time is now changed.
 bool StillTrue(const Kept& kept, const timespec& changed)
 {
-    return SameTime(kept.Changed, changed) &&
-           (SettledBefore(kept.Changed, kept.ReadStart) || StillAhead(kept.Changed));
+    return SameTime(kept.Changed, changed) && (SettledBefore(kept.Changed, kept.ReadStart) || StillAhead(kept.Changed));
 }
 
 DiskKind KindOf(unsigned char type)

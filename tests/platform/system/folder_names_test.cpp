@@ -31,7 +31,7 @@ void MakeNamed(const fs::path& p)
 // Waits until the clock that stamps changes on disk has moved on by more than a tick.
 void PastTheTick()
 {
-    struct timespec tick{};
+    struct timespec tick { };
     ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
     std::this_thread::sleep_for(std::chrono::nanoseconds(tick.tv_nsec * 2 + tick.tv_sec * 2'000'000'000ll) +
                                 std::chrono::milliseconds(2));
@@ -121,8 +121,8 @@ TEST(FolderNames, AChangeOnDiskShowsAtTheNextLookUp)
         const char* lookUp;
         bool foundBefore, foundAfter;
     } cases[] = {
-        {"a file made in another case", 0, [](const fs::path& d) { MakeNamed(d / "Screens.INI"); }, "screens.ini", false,
-         true},
+        {"a file made in another case", 0, [](const fs::path& d) { MakeNamed(d / "Screens.INI"); }, "screens.ini",
+         false, true},
         {"a file made in another case, settled", -60, [](const fs::path& d) { MakeNamed(d / "Screens.INI"); },
          "screens.ini", false, true},
         {"a file made in another case, dated a day ahead", 24 * 3600,
