@@ -15,6 +15,7 @@
 #include "basic/files/files_fixture.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
+#include "game_in_folder.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
 #include "universe/entities/mission.h"
@@ -80,24 +81,6 @@ fs::path MadeExample(const fs::path& root)
     return settings;
 }
 
-struct ExampleStart {
-    Game* Running = new Game();
-    fs::path Previous = fs::current_path();
-    bool Start(const fs::path& root, const char* commandLine)
-    {
-        return Running->Init((root / "ulvax_dx9").c_str(), commandLine, "Ulvax", "");
-    }
-    ~ExampleStart()
-    {
-        Running->Shutdown();
-        delete Running;
-        fs::current_path(Previous);
-        SetSettingsPath(nullptr);
-        LogSetPath("");
-        LogEnabled = false;
-    }
-};
-
 }  // namespace
 
 TEST(ModdingExample, TheDocsExampleModificationStartsAndPlaysItsMission)
@@ -106,7 +89,7 @@ TEST(ModdingExample, TheDocsExampleModificationStartsAndPlaysItsMission)
     const fs::path settings = MadeExample(root);
     ASSERT_NE(WholeFile(settings).find("Misc_GameName=text:drill"), std::string::npos);
     SetSettingsPath(settings.c_str());
-    ExampleStart game;
+    GameInFolder game;
     ASSERT_TRUE(game.Start(root, "/c mission gunnery_drill"));
     // Its own title and menu entry, and its mission (the base's are not read in a modification).
     EXPECT_STREQ(TextTable.FindOrNull("drill_title"), "Drill");
@@ -141,7 +124,7 @@ TEST(ModdingExample, AMissionNamingAGateSaysAModificationReadsNoGateNetwork)
     std::string report;
     {
         files_test::CatchInputErrors catcher;
-        ExampleStart game;
+        GameInFolder game;
         try {
             game.Start(root, "");
         } catch (const files_test::InputErrorThrown& e) {
