@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzLooseFolder setup{"folder_tree"};
     const fs::path& root = setup.Temp.Dir;
     std::error_code ec;
-    for (const char* top : {"gui", "universe"})
-        fs::remove_all(root / top, ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec))
+        fs::remove_all(entry.path(), ec);
     fs::create_directories(root / "gui" / "containers", ec);
     fs::create_directories(root / "universe" / "missions", ec);
     fs::create_directories(root / "universe" / "mod_missions", ec);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "basic/core/app_host.h"
 #include "basic/files/input_whole.h"
@@ -422,8 +423,12 @@ std::vector<FolderEntry> PackFile::ListFolder(const std::string& folder, const s
                     !platform::ListDataFolder(at, listing))
                     continue;
                 const auto parent = std::make_shared<const platform::DataFolder>(std::move(at));
+                // Of two spellings of one name in one folder ("Sub" and "sub"), the listing gives the
+                // first, which a look-up of that name reaches: the other's entries are not its entries.
+                std::unordered_set<std::string> spelled;
                 for (const platform::DiskEntry& e : listing.Entries)
-                    add(e.Name, e.IsFolder, source, [&] { return FolderPlace{pack, nullptr, parent, e.Name}; });
+                    if (spelled.insert(platform::FoldName(e.Name) + (e.IsFolder ? "\\" : "")).second)
+                        add(e.Name, e.IsFolder, source, [&] { return FolderPlace{pack, nullptr, parent, e.Name}; });
             }
             continue;
         }

@@ -92,6 +92,22 @@ TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
     PackChain = &chain.Pack;
 }
 
+// Two spellings of one folder name in one folder ("Sub" and "sub", which a case-sensitive disk holds
+// apart): the listing gives the name once, as the first spelling, and lists that folder's entries only.
+// The entries of both were listed under the first spelling, where a look-up did not find the second's:
+// the start's mission walk ended with "Cannot open the definition file".
+TEST(FolderWalk, TwoSpellingsOfOneFolderAreListedAsTheOneALookUpReaches)
+{
+    LooseChain chain("folder_walk_spellings");
+    chain.Write("universe\\missions\\Sub\\a.mission", "a");
+    chain.Write("universe\\missions\\sub\\b.mission", "b");
+    chain.Write("universe\\missions\\sub\\deeper\\c.mission", "c");
+    const std::vector<std::string> files = WalkFiles("universe\\missions\\");
+    EXPECT_EQ(files, std::vector<std::string>{"universe\\missions\\Sub\\a.mission"});
+    for (const std::string& file : files)
+        EXPECT_NE(chain.Open(file), nullptr) << file;
+}
+
 // Counts the start's looks for the player's wish to end it.
 struct LookingHost : AppHost {
     int Looks = 0;
