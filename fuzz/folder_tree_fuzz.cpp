@@ -3,11 +3,12 @@
 // folders (past the depths a walk takes), folders of many names and folders dated ahead or back, under
 // the data's folders of containers and missions; then the start walks them as it does (the desktop's
 // container walk and the universe's mission walks, within the start's whole) and looks up the files
-// made by their game paths in capitals. Each four bytes are one step: what to make, where (one of the
-// folders made so far), its name and a detail; the tree is bounded (at most 128 steps and 1024 entries).
-// Input errors (a folder too deep, past the whole) end the program by design; here a handler turns them
-// into exceptions. Nothing may crash, hang (a FIFO opened would wait for ever) or leak, and a walk lists
-// each folder of the tree at most once, however the links lead.
+// made, and names below the links made, by their game paths in capitals. Each four bytes are one step:
+// what to make, where (one of the folders made so far), its name and a detail; the tree is bounded (at
+// most 128 steps and 1024 entries), and nothing is made through a link. Input errors (a folder too
+// deep, past the whole) end the program by design; here a handler turns them into exceptions. Nothing
+// may crash, hang (a FIFO opened would wait for ever) or leak, and a walk or a look-up reads and charges
+// each folder of the tree at most once and none outside it, however the links lead.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -44,6 +45,7 @@ struct Tree {
         "gui/containers", "universe/missions", "universe/mod_missions", "gui", "universe", ""};  // relative to Root
     std::vector<std::string> Files;  // regular files and FIFOs made, relative to Root
     std::vector<std::string> Fifos;
+    std::vector<std::string> Links;  // links made, relative to Root
     size_t Entries = 0;
 
     std::string Folder(uint8_t pick) const { return Folders[pick % Folders.size()]; }
@@ -53,17 +55,35 @@ struct Tree {
     }
     bool Room() const { return Entries < MaxEntries; }
 
-    void MakeFolder(const std::string& path)
+    // Whether every folder of the path's parent is a real folder of the tree: nothing is ever made
+    // through a link (one to "/" would make it outside the tree).
+    bool Inside(const std::string& path) const
+    {
+        fs::path at = Root;
+        const fs::path parent = fs::path(path).parent_path();
+        for (const fs::path& part : parent) {
+            at /= part;
+            std::error_code ec;
+            if (fs::symlink_status(at, ec).type() != fs::file_type::directory)
+                return false;
+        }
+        return true;
+    }
+    bool MakeFolder(const std::string& path)
     {
         std::error_code ec;
-        if (fs::create_directory(Root / path, ec))
+        const bool made = Inside(path) && fs::create_directory(Root / path, ec);
+        if (made)
             Folders.push_back(path);
         ++Entries;
+        return made;
     }
     void MakeFile(const std::string& path, uint8_t detail)
     {
         static const char* const Texts[] = {"0 0 8 8\n", "MISSION fz\n", "\x01{\"", ""};
         const char* text = Texts[(detail >> 2) % 4];
+        if (!Inside(path))
+            return;
         if (FILE* f = std::fopen((Root / path).c_str(), "wbx")) {
             std::fputs(text, f);
             std::fclose(f);
@@ -74,7 +94,11 @@ struct Tree {
     void MakeLink(const std::string& target, const std::string& path)
     {
         std::error_code ec;
-        fs::create_symlink(target, Root / path, ec);
+        if (Inside(path)) {
+            fs::create_symlink(target, Root / path, ec);
+            if (!ec)
+                Links.push_back(path);
+        }
         ++Entries;
     }
     // The path from folder to the tree's root ("../.." for "gui/containers").
@@ -112,11 +136,13 @@ struct Tree {
             // A chain of folders (as many as the detail says, below the picked folder), a file at its
             // bottom.
             std::string path = named;
-            MakeFolder(path);
+            if (!MakeFolder(path))
+                break;
             for (int level = 1; level < detail % MaxChain && Room(); ++level) {
                 path += "/d";
                 std::error_code ec;
-                fs::create_directory(Root / path, ec);
+                if (!fs::create_directory(Root / path, ec))
+                    return;
                 ++Entries;
             }
             Folders.push_back(path);
@@ -125,7 +151,7 @@ struct Tree {
         }
         case 4: {
             const std::string path = named + Extensions[detail % 4];
-            if (::mkfifo((Root / path).c_str(), 0600) == 0) {
+            if (Inside(path) && ::mkfifo((Root / path).c_str(), 0600) == 0) {
                 Files.push_back(path);
                 Fifos.push_back(path);
             }
@@ -138,7 +164,7 @@ struct Tree {
             ::clock_gettime(CLOCK_REALTIME, &times[0]);
             times[0].tv_sec += detail % 3 == 0 ? 86400 : detail % 3 == 1 ? -365 * 86400 : 0;
             times[1] = times[0];
-            ::utimensat(AT_FDCWD, (Root / folder).c_str(), times, 0);
+            ::utimensat(AT_FDCWD, (Root / folder).c_str(), times, AT_SYMLINK_NOFOLLOW);
             break;
         }
         case 6: {
@@ -228,10 +254,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TheUniverse = nullptr;
     });
     TheUniverse = nullptr;
-    // The files made, looked up as the data names them (a FIFO or a link out is not found).
+    // The files made, looked up as the data names them (a FIFO or a link out is not found), and names
+    // looked up through the links made (which may lead out of the tree, where no folder is read).
     WalkOnce(root, [&] {
         for (size_t i = 0; i < tree.Files.size() && i < 64; ++i)
             delete setup.Pack.OpenFile(GamePathInCapitals(tree.Files[i]).c_str(), nullptr, {.ReadWhole = true});
+        for (size_t i = 0; i < tree.Links.size() && i < 32; ++i)
+            for (const char* below : {"/A.CONT", "/SUB/DEEP.MISSION", "/../N1.MISSION"})
+                delete setup.Pack.OpenFile(GamePathInCapitals(tree.Links[i] + below).c_str(), nullptr,
+                                           {.ReadWhole = true});
     });
     SetInputErrorHandler(nullptr);
     return 0;
