@@ -106,7 +106,6 @@ std::string MatchPart(const fs::path& dir, const std::string& part, bool metered
     return *spelling;
 }
 
-
 // Walks the parts; missing parts are kept as written when keepMissing is set, else the result is empty.
 // The folders of a path below a base are the data's: their names are charged to this thread's meter.
 std::string Walk(std::string_view gamePath, std::string_view base, bool keepMissing)
