@@ -495,7 +495,8 @@ TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
                     whole = false;
                     break;
                 }
-                const auto kept = size_t(std::count_if(orders.AwayFrom, orders.AwayFrom + 3, [](auto* s) { return s; }));
+                const auto kept =
+                    size_t(std::count_if(orders.AwayFrom, orders.AwayFrom + 3, [](auto* s) { return s; }));
                 if (keptFrom < 0 && kept > 0)
                     keptFrom = frame;
                 all += kept == most;
@@ -676,6 +677,5 @@ TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecord
         EXPECT_EQ(seen, c.Recorded) << "0x" << std::hex << seen;
     }
 }
-
 
 }  // namespace
