@@ -303,7 +303,7 @@ TEST_P(CommandLineForms, StartOrFailAsTheyShould)
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramRun, CommandLineForms,
-    ::testing::Values(CommandLineCase{"guitest", {"guitest"}, 0, 0, false},  // start-up fails: exit code 0
+    ::testing::Values(CommandLineCase{"guitest", {"guitest"}, 0, 1, false},  // start-up fails: exit code 1
                       CommandLineCase{"intro", {"intro"}, 5, 0, false},
                       CommandLineCase{"starmap", {"starmap"}, 5, 0, false},
                       CommandLineCase{"console", {"/c", "closeapp"}, 5, 0, false},
