@@ -9,6 +9,7 @@
 // gate_after_losses_test.cpp and in the battle suite's gate_plan_test.cpp.
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "campaign_fixture.h"
@@ -24,6 +25,11 @@ struct MissionPlay {
     uint32_t Seed;
     double CountDown;  // the battle's count-down (s)
 };
+
+void PrintTo(const MissionPlay& p, std::ostream* out)
+{
+    *out << "mission " << p.Mission << (p.Follow ? ", the briefing's plan" : ", no orders") << ", seed " << p.Seed;
+}
 
 class MissionPlays : public CampaignRun, public testing::WithParamInterface<MissionPlay> {
 protected:
