@@ -219,8 +219,12 @@ UEntity* UMission::ReadObjectName(InFile& file)
     char name[TokenBufferSize];
     file.ReadString(name, sizeof name);
     UEntity* entity = Owner.FindObjectByName(name);
+    // The mission's places are locations: say so, and, in a modification, that the gates of the
+    // campaign's gate network are none of them (a modification does not read it).
     if (!entity)
-        file.InputError("Object not found");
+        file.InputError(ModificationActive() ? "Object not found: no location of that name (a modification reads no "
+                                               "gate network, so a mission of one names none of its gates)"
+                                             : "Object not found: no location of that name");
     return entity;
 }
 

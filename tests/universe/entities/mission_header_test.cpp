@@ -146,7 +146,7 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
     for (int i = 0; i < 6; ++i)
         manyBriefings += " Brief \"b" + std::to_string(i) + "\" END";
     const Case cases[] = {
-        {"deflocation \"nowhere\"", "Object not found"},
+        {"deflocation \"nowhere\"", "Object not found: no location of that name"},
         {"hidelocation \"beacon\"", "Location not found"},
         {"fleetentry 0 end", "Invalid fleet entry ID"},
         {"fleetentry 6 end", "Invalid fleet entry ID"},
