@@ -1,6 +1,9 @@
 // Program entry of both programs: creates the game object, runs the application's start-up and then
-// the main loop. A start-up that fails shuts the object down again; either way the program ends with
-// exit code 0 (only the failure reports end it with another code).
+// the main loop. A start-up that fails (its reason is in the log and, on the dedicated server, on the
+// terminal) shuts the object down again and ends the program with exit code 1, so that a script or a
+// service manager sees the failure; the main loop's end (the game's own quit) ends it with 0, and the
+// failure reports end it with their own code.
+#include <cstdlib>
 #include <string>
 
 #include "basic/core/render_path.h"
@@ -35,7 +38,7 @@ int main(int argc, char** argv)
     if (!game->Init(nullptr, commandLine.c_str(), "Ulvax", "")) {
         game->Shutdown();
         delete game;
-        return 0;
+        return EXIT_FAILURE;
     }
     game->Run();  // destroys the game object at its end
     return 0;

@@ -1,7 +1,7 @@
 // Fuzzes the readers of the session's own packets, which anyone who can reach the game port (or
 // answers a client's broadcast) can send: the hello on the control channel (in the open, and sealed to
 // the server's key, and its sealed part once opened), the enumeration query, the welcome and the
-// enumeration answer, the challenge's request and answer (signed or not), and the transport header
+// enumeration answer, the challenge's request and answer (signed or not), the cookie, and the transport header
 // the server reads before ENet (a connect's token). The first byte picks the reader, the rest is the
 // packet. A packet that is accepted must hold fields within their limits and write back as the very
 // same bytes; one signed by a key must be the fuzz key's (no other can be made here), which signs it
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 1: {
         Guid application;
-        uint32_t token = 0;
+        uint32_t token = 0, cookie = 0;
         Nonce nonce{};
         const bool ours = wire::IsQuery(data, size);
-        if (wire::ReadQuery(data, size, application, token, nonce)) {
+        if (wire::ReadQuery(data, size, application, token, nonce, cookie)) {
             if (!ours)
                 std::abort();  // a query the game port would hand to the transport
-            Same(wire::WriteQuery(application, token, nonce), data, size);
+            Same(wire::WriteQuery(application, token, nonce, cookie), data, size);
         }
         break;
     }
@@ -94,19 +94,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 4: {
         Nonce nonce{};
-        if (wire::ReadChallengeRequest(data, size, nonce)) {
+        uint32_t cookie = 0;
+        if (wire::ReadChallengeRequest(data, size, nonce, cookie)) {
             if (!wire::IsChallengeRequest(data, size))
                 std::abort();
-            Same(wire::WriteChallengeRequest(nonce), data, size);
+            Same(wire::WriteChallengeRequest(nonce, cookie), data, size);
         }
         break;
     }
     case 5: {
+        // A client's host reads both answers a server may give a token request: the cookie, and the
+        // challenge's answer.
         wire::ChallengeAnswer answer;
         if (wire::ReadChallengeAnswer(data, size, answer)) {
             if (!wire::IsChallengeAnswer(data, size) || size > wire::MaxChallengeAnswerSize)
                 std::abort();
             Same(wire::WriteChallengeAnswer(answer, SignerOf(answer.ServerKey)), data, size);
+        }
+        Nonce nonce{};
+        uint32_t cookie = 0;
+        if (wire::ReadCookie(data, size, nonce, cookie)) {
+            if (!wire::IsCookie(data, size) || cookie == 0 || wire::IsChallengeAnswer(data, size))
+                std::abort();
+            Same(wire::WriteCookie(nonce, cookie), data, size);
         }
         break;
     }

@@ -1,12 +1,16 @@
 // A start that a player ends: the program, started on a data folder of many loose container files
 // (within every budget of the start, but seconds of loading), gets SIGTERM while it loads. It ends at
 // once, by the signal, before the start is done, and leaves no file half written. Ended while its
-// error box is up, it takes the box with it.
+// error box is up, it takes the box with it. A dedicated server that cannot start ends with a failure
+// code, its reason in its log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,4 +173,59 @@ TEST(ProgramStart, SigtermWhileTheStartsErrorBoxIsUpEndsTheBoxToo)
         if (Running(child))
             kill(child, SIGKILL);
     }
+}
+
+// A dedicated server that cannot start ends with exit code 1, so that a service manager restarts it
+// or flags it and a script sees it, and its log says why: an empty key file, a pipe in the key file's
+// place (refused at once: opening it for reading would wait for a writer for ever), and its port held
+// by another program. The key file is left as it was.
+TEST(ProgramStart, ADedicatedServerThatCannotStartEndsWithAFailureCode)
+{
+    // Another program's socket on a port of every address.
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof a;
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    const int held = ntohs(a.sin_port);
+
+    const struct {
+        const char* Name;
+        bool Pipe;  // a pipe in the key file's place, else an empty file (none with the port held)
+        bool PortHeld;
+        std::string Says;
+    } cases[] = {
+        {"empty_key", false, false, "settings_server.key is empty"},
+        {"pipe_key", true, false, "settings_server.key is not a regular file"},
+        {"port_held", false, true, "Network: cannot host on port " + std::to_string(held)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ProgramCopy r = PrepareRun(std::string("e2e_start_fails_") + c.Name, "ulvax_dx9");
+        const fs::path key = r.folder / "settings_server.key";
+        fs::remove(key);
+        if (c.Pipe)
+            ASSERT_EQ(mkfifo(key.c_str(), 0600), 0);
+        else if (!c.PortHeld)
+            WriteFile(key, "");
+        WriteFile(r.folder / "settings.ini",
+                  "Multiplay_Port=dword:" + std::to_string(c.PortHeld ? held : FreeGamePort()) + "\n");
+        // Without a display; a server that did start would end by itself after its frames, with 0.
+        std::vector<std::string> env = Headless(r, 20);
+        for (const char* unset : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.push_back(unset);
+        EXPECT_EQ(RunProgram(r, {"dedicated"}, env), 1);
+        const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+        EXPECT_NE(log.find(c.Says), std::string::npos) << log;
+        struct stat st { };
+        if (c.Pipe) {
+            EXPECT_TRUE(lstat(key.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe is left as it was";
+        } else if (!c.PortHeld) {
+            EXPECT_EQ(fs::file_size(key), 0u) << "the empty file is left as it was";
+        }
+    }
+    close(holder);
 }

@@ -24,7 +24,8 @@ inline void UseLoopbackHostSettings()
 }
 
 // Starts the server on 127.0.0.1 at any free port under the test key of the name (the same server
-// for the same name), its bans kept in the file banList; false when it could not start.
+// for the same name), its bans kept in the file banList (empty: beside the settings file, as a server
+// keeps them); false when it could not start.
 inline bool StartLoopbackServer(GServer& server, const std::string& banList, bool dedicated = false,
                                 const char* keyName = "HOST-ID")
 {

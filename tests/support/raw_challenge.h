@@ -77,8 +77,9 @@ inline std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId, 
 }
 
 // Asks the server at `to` for its challenge's answer for the host's socket (the request again every
-// 100 ms): the token its connect must carry, the session challenge its hello gives back and the key
-// the server proved; false when no sound answer came within a second.
+// 100 ms, and at once with the cookie a server with a key answers first): the token its connect
+// must carry, the session challenge its hello gives back and the key the server proved; false when
+// no sound answer came within a second.
 inline bool FetchChallenge(ENetHost* host, const ENetAddress& to, platform::net::wire::ChallengeAnswer& answer)
 {
     // One nonce for the fetch, asked again as a client does: an answer to an earlier request of it
@@ -89,8 +90,9 @@ inline bool FetchChallenge(ENetHost* host, const ENetAddress& to, platform::net:
     nonce[0] = 0x5E;
     const uint32_t fetch = ++fetches;
     std::memcpy(nonce.data() + 1, &fetch, sizeof fetch);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::vector<uint8_t> request = platform::net::wire::WriteChallengeRequest(nonce);
+    uint32_t cookie = 0;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const std::vector<uint8_t> request = platform::net::wire::WriteChallengeRequest(nonce, cookie);
         ENetBuffer out{const_cast<uint8_t*>(request.data()), request.size()};
         enet_socket_send(host->socket, &to, &out, 1);
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
@@ -100,6 +102,12 @@ inline bool FetchChallenge(ENetHost* host, const ENetAddress& to, platform::net:
         ENetAddress from{};
         ENetBuffer in{bytes, sizeof bytes};
         const int got = enet_socket_receive(host->socket, &from, &in, 1);
+        platform::net::Nonce answered{};
+        uint32_t given = 0;
+        if (got > 0 && platform::net::wire::ReadCookie(bytes, size_t(got), answered, given) && answered == nonce) {
+            cookie = given;
+            continue;
+        }
         if (got > 0 && platform::net::wire::ReadChallengeAnswer(bytes, size_t(got), answer) &&
             answer.ClientNonce == nonce)
             return true;

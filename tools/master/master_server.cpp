@@ -57,15 +57,30 @@ void Put16(std::vector<uint8_t>& m, uint16_t v)
     m.push_back(uint8_t(v >> 8));
 }
 
+// A listed identifier in its 30-byte field, NUL-terminated.
+void PutIdentity(std::vector<uint8_t>& m, const std::string& listedAs)
+{
+    const size_t at = m.size();
+    m.resize(at + 30, 0);
+    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
+}
+
 // A host's row gone: its session and its listed identifier (a browser drops only the row of both).
 std::vector<uint8_t> HostGone(const std::array<uint8_t, 16>& instance, const std::string& listedAs)
 {
     std::vector<uint8_t> m;
     Put16(m, 2020);
     m.insert(m.end(), instance.begin(), instance.end());
-    const size_t at = m.size();
-    m.resize(at + 30, 0);
-    std::memcpy(m.data() + at, listedAs.data(), std::min<size_t>(listedAs.size(), 29));
+    PutIdentity(m, listedAs);
+    return m;
+}
+
+// To a host's earlier connection: another connection of its key took its row (2030, with the identity).
+std::vector<uint8_t> ListingTaken(const std::string& listedAs)
+{
+    std::vector<uint8_t> m;
+    Put16(m, 2030);
+    PutIdentity(m, listedAs);
     return m;
 }
 
@@ -319,7 +334,8 @@ void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t contex
 // Under Lock. gone receives the "host gone" of a session the connection gives up (or that an earlier
 // connection of its key held).
 void MasterServer::Register(uint32_t context, const uint8_t* payload, size_t size,
-                            const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone)
+                            const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone,
+                            platform::net::PlayerId& displaced)
 {
     Connection& c = Connections[context];
     // Only a registration its key signed for this connection: copies of one (from a list, a log,
@@ -381,6 +397,7 @@ void MasterServer::Register(uint32_t context, const uint8_t* payload, size_t siz
         Unlist(earlier, earlier.Session == c.Session);
         earlier.Registered = false;
         earlier.LastAsked = Now();
+        displaced = earlier.Player;
         if (Verbose)
             PrintAboutHost(c.ListedAs, "registered from a new connection: its earlier one gives way");
         List(context, c);
@@ -482,8 +499,9 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
         Answer(from, m + 2);
         return;
     }
-    std::vector<uint8_t> gone;
+    std::vector<uint8_t> gone, taken;
     std::vector<platform::net::PlayerId> listeners;
+    platform::net::PlayerId displaced = 0;
     {
         std::lock_guard<std::mutex> hold(Lock);
         uint32_t context = 0;
@@ -492,11 +510,17 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
             return;
         c->LastAsked = Now();
         if (type == 1000)
-            Register(context, m + 2, size - 2, challenge, gone);
+            Register(context, m + 2, size - 2, challenge, gone, displaced);
         else if (type == 1020 && size == 2)
             c->Listening = false;
         if (!gone.empty())
             listeners = ListenersLocked();
+        if (displaced)
+            taken = ListingTaken(c->ListedAs);
     }
     SendToListeners(gone, listeners);
+    // The earlier connection's host hears it: two servers of one key would otherwise take the row from
+    // each other without either operator knowing.
+    if (displaced)
+        Net.SendTo(displaced, taken.data(), taken.size(), true);
 }

@@ -13,6 +13,8 @@
 //   2020 (48 bytes): the 16-byte session instance GUID and the listed identifier (30 bytes,
 //        NUL-terminated) of a host that went away: a browser drops the row of that host and session
 //        only (earlier masters sent the GUID alone, 18 bytes)
+//   2030 (32 bytes): to a host's connection whose row another connection of its key took: its listed
+//        identifier (30 bytes, NUL-terminated)
 // Every message is checked against its size; a host whose wire form does not hold together is not
 // listed. Everything runs on the network thread of the server object (Tick on the caller's).
 //
@@ -30,8 +32,9 @@
 // random) are owned as the master's running memory says, which holds at most RememberedSessions not
 // listed now: after a restart the first identity to register one owns it. A registration of a key
 // that another connection lists (the host come back after a stall, before the master noticed its
-// earlier connection went) is listed at once: the earlier connection gives way, lists nothing more
-// and is let go once idle. "Host gone" goes out only for a row that a connection stops listing (it
+// earlier connection went) is listed at once: the earlier connection gives way (it is told so with a
+// 2030: a second server of the same key hears that it lost its row), lists nothing more and is let
+// go once idle. "Host gone" goes out only for a row that a connection stops listing (it
 // left, registered another session, or gave way to a connection of another session).
 //
 // It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address. A
@@ -141,8 +144,10 @@ private:
     };
     bool Admit(const std::string& identifier, const std::string& address, uint32_t& context);
     void Forget(uint32_t context);
+    // displaced receives the earlier connection of the key that gave its row way, if any.
     void Register(uint32_t context, const uint8_t* payload, size_t size,
-                  const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone);
+                  const std::optional<platform::net::SessionChallenge>& challenge, std::vector<uint8_t>& gone,
+                  platform::net::PlayerId& displaced);
     void Answer(platform::net::PlayerId from, const uint8_t* query);
     // The listed connections in the order of the next list answer (under Lock): one of each address
     // in turn.

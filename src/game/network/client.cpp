@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "basic/core/app_host.h"
+#include "basic/core/folders.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/visible_text.h"
@@ -56,20 +59,59 @@ bool GClient::Init()
     GNetBase::Init();
     NetClient = this;
     CreateTransport();
-    if (FavouritesPath.empty() && TheGame)
-        FavouritesPath = std::string(TheGame->SaveRoot) + FavouritesFileName;
-    if (!FavouritesPath.empty()) {
-        std::string error;
-        if (!LoadFavourites(FavouritesPath.c_str(), Favourites, &error))
-            LogPrint("Favourites: %s", error.c_str());
-        // Favourites of earlier versions (kept under identifiers that no server proves now) stay in
-        // the list and the file: the master lists no host under them, so they show as unreachable
-        // until the player removes them.
-        for (FavouriteEntry& f : Favourites)
-            MakePlainLine(f.HostName, sizeof f.HostName);
+    if (TheGame) {
+        if (FavouritesPath.empty())
+            FavouritesPath = std::string(TheGame->SaveRoot) + FavouritesFileName;
+        if (KnownServersPath.empty())
+            KnownServersPath = std::string(TheGame->SaveRoot) + KnownServersFileName;
     }
+    LoadPlayerFiles();
     ConnectTimer = 2.0f;
     return true;
+}
+
+namespace {
+
+// Reads one of the player's files; one that is there but cannot be read is set aside and reported.
+// False when it could not be set aside: it must not be written over.
+bool ReadPlayerFile(const std::string& path, const char* what, const std::function<bool(std::string*)>& load,
+                    std::vector<std::string>& reports)
+{
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(NativePath(path.c_str()), ec))
+        return true;
+    std::string error;
+    if (load(&error))
+        return true;
+    const std::string aside = SetAsideDamagedFile(path.c_str());
+    const std::string report =
+        aside.empty() ? std::string("Your ") + what + " could not be read (" + error +
+                            "), nor the file be renamed: it is left as it is, and nothing is written over it."
+                      : std::string("Your ") + what + " could not be read (" + error + "). The file was kept as " +
+                            aside + ", and a new list begun.";
+    LogPrint("Network: %s", report.c_str());
+    reports.push_back(report);
+    return !aside.empty();
+}
+
+}  // namespace
+
+void GClient::LoadPlayerFiles()
+{
+    Favourites.clear();
+    Known.Clear();
+    FavouritesWritable = ReadPlayerFile(
+        FavouritesPath, "favourites",
+        [&](std::string* error) { return LoadFavourites(FavouritesPath.c_str(), Favourites, error); }, FileReports);
+    // Favourites of earlier versions (kept under identifiers that no server proves now) stay in the list
+    // and the file: the master lists no host under them, so they show as unreachable until the player
+    // removes them.
+    for (FavouriteEntry& f : Favourites)
+        MakePlainLine(f.HostName, sizeof f.HostName);
+    KnownServersWritable = ReadPlayerFile(
+        KnownServersPath, "list of the servers you joined",
+        [&](std::string* error) { return Known.Load(KnownServersPath.c_str(), error); }, FileReports);
+    HostListChanged = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -333,16 +375,73 @@ void GClient::AddFavourite(const HostEntry& host)
     }
     SetField(it->HostName, host.Info.HostName);
     SetField(it->Identifier, host.Info.Identifier);
-    if (!FavouritesPath.empty())
-        SaveFavourites(FavouritesPath.c_str(), Favourites);
+    const std::string_view identity(host.Info.Identifier, strnlen(host.Info.Identifier, sizeof host.Info.Identifier));
+    if (host.Key && SameIdentity(ListedIdentifier(*host.Key), identity))
+        it->Key = host.Key;
+    else if (const KnownServer* joined = Known.ByIdentity(identity))
+        it->Key = joined->Key;
+    SaveFavouritesFile();
+    HostListChanged = true;
 }
 
 void GClient::RemoveFavourite(const HostEntry& host)
 {
     std::erase_if(Favourites,
                   [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
-    if (!FavouritesPath.empty())
-        SaveFavourites(FavouritesPath.c_str(), Favourites);
+    SaveFavouritesFile();
+    HostListChanged = true;
+}
+
+void GClient::SaveFavouritesFile()
+{
+    if (!FavouritesPath.empty() && FavouritesWritable && !SaveFavourites(FavouritesPath.c_str(), Favourites))
+        LogPrint("Network: the favourites could not be written to %s", NativePath(FavouritesPath.c_str()).c_str());
+}
+
+Recognition GClient::Recognise(const HostEntry& host) const
+{
+    return ::Recognise(
+        Known, Favourites, std::string_view(host.Info.HostName, strnlen(host.Info.HostName, sizeof host.Info.HostName)),
+        std::string_view(host.Info.Identifier, strnlen(host.Info.Identifier, sizeof host.Info.Identifier)));
+}
+
+void GClient::RememberJoin()
+{
+    const std::optional<platform::crypto::PublicKey> key = Net.ServerKey();
+    if (!key || JoinRemembered)
+        return;  // a replayed session, a server that proved nothing, or a welcome said again
+    JoinRemembered = true;
+    std::string name = ConnectName;
+    if (name.empty()) {
+        const std::string identity = ListedIdentifier(*key);
+        std::lock_guard<std::mutex> hold(HostLock);
+        for (const HostEntry& e : HostList)
+            if (SameIdentity(std::string_view(e.Info.Identifier, strnlen(e.Info.Identifier, sizeof e.Info.Identifier)),
+                             identity)) {
+                name.assign(e.Info.HostName, strnlen(e.Info.HostName, sizeof e.Info.HostName));
+                break;
+            }
+    }
+    RecordJoin(*key, name);
+}
+
+void GClient::RecordJoin(const platform::crypto::PublicKey& key, const std::string& name)
+{
+    Known.Remember(key, name);
+    if (!KnownServersPath.empty() && KnownServersWritable && !Known.Save(KnownServersPath.c_str()))
+        LogPrint("Network: the servers joined could not be written to %s",
+                 NativePath(KnownServersPath.c_str()).c_str());
+    const std::string identity = ListedIdentifier(key);
+    bool learned = false;
+    for (FavouriteEntry& f : Favourites)
+        if (!f.Key &&
+            SameIdentity(std::string_view(f.Identifier, strnlen(f.Identifier, sizeof f.Identifier)), identity)) {
+            f.Key = key;
+            learned = true;
+        }
+    if (learned)
+        SaveFavouritesFile();
+    HostListChanged = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -354,6 +453,10 @@ bool GClient::Connect(int entry, const char* password, const char* addressText, 
     LastResult = 0;
     bool needsPassword = true;
     ConnectIdentity.clear();
+    ConnectName.clear();
+    ConnectFavourite = false;
+    ConnectKey.reset();
+    JoinRemembered = false;
     if (addressText && *addressText) {
         DirectAddress = AddressFromHost(addressText, port);
         if (!DirectAddress)
@@ -367,6 +470,13 @@ bool GClient::Connect(int entry, const char* password, const char* addressText, 
             needsPassword = row.Info.PasswordRequired != 0;
             ConnectInstance = row.Info.Instance;
             ConnectIdentity.assign(row.Info.Identifier, strnlen(row.Info.Identifier, sizeof row.Info.Identifier));
+            ConnectName.assign(row.Info.HostName, strnlen(row.Info.HostName, sizeof row.Info.HostName));
+            // A favourite's server must prove the very key the favourite keeps.
+            for (const FavouriteEntry& f : Favourites)
+                if (SameIdentifier(f.Identifier, row.Info.Identifier)) {
+                    ConnectFavourite = true;
+                    ConnectKey = f.Key;
+                }
         }
     }
     SetField(Own.Name, Settings.Multiplay_PlayerName);
@@ -545,8 +655,8 @@ void GClient::Update(float step)
                            : reason == ReasonBanned          ? "mpc_banned"
                            : reason == ReasonServerClosed    ? "mpc_serverclosed"
                            : reason == ReasonIdentifierInUse ? "mpc_identinuse"
-                           : reason == ReasonOtherServer     ? "mpc_otherserver"
-                                                             : "mpc_broken";
+                           : reason == ReasonOtherServer ? (ConnectFavourite ? "mpc_otherfavourite" : "mpc_otherserver")
+                                                         : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)
             NetFlow.PostText(text);
@@ -585,8 +695,10 @@ void GClient::Update(float step)
             // row's identity, a typed address any key. The player's identifier for that key is made
             // then (on the network thread, from what is worked out here) and sealed to it.
             platform::net::Client::ServerProof proof;
-            proof.AcceptKey = [expected = ConnectIdentity](const std::optional<platform::crypto::PublicKey>& key) {
-                return key && (expected.empty() || strcasecmp(ListedIdentifier(*key).c_str(), expected.c_str()) == 0);
+            proof.AcceptKey = [expected = ConnectIdentity,
+                               kept = ConnectKey](const std::optional<platform::crypto::PublicKey>& key) {
+                return key && (expected.empty() || strcasecmp(ListedIdentifier(*key).c_str(), expected.c_str()) == 0) &&
+                       (!kept || *key == *kept);
             };
             proof.MakeData = [secret = Identifier.empty() ? CurrentPlayerSecret() : PlayerSecret{}, fixed = Identifier,
                               mod = std::string(Settings.Misc_GameName)](
@@ -668,6 +780,7 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             break;
         }
         Own.PlayerId = id;
+        RememberJoin();
         MessageWriter w(msg::PlayerInfo);
         w.U32(id).Field(Own.Name, 51).U8(uint8_t(Own.Face)).U8(uint8_t(Own.Language)).U8(uint8_t(Own.Voice));
         Send(w.Data(), w.Size());

@@ -14,6 +14,7 @@
 
 #include "game/network/addresses.h"
 #include "game/network/host_info.h"
+#include "game/network/known_servers.h"
 #include "game/network/mp_files.h"
 #include "game/network/net_base.h"
 #include "platform/net/net_session.h"
@@ -61,17 +62,31 @@ public:
     GClient();
     ~GClient() override;
 
-    // Makes this the running client, starts the network client, loads the favourites.
+    // Makes this the running client, starts the network client, loads the favourites and the servers
+    // joined before (LoadPlayerFiles).
     bool Init();
+    // Reads the favourites and the servers joined before from their files (FavouritesPath,
+    // KnownServersPath; "<save folder>" and their names by default). A file that is there but
+    // cannot be read is set aside (SetAsideDamagedFile) and the player is told (FileReports); when it
+    // cannot be set aside, nothing is written over it.
+    void LoadPlayerFiles();
     bool BrowseHosts(uint32_t sources, bool restart);
     void StopBrowsing();
     // Connects to the host list's entry (addressText null or empty) or to a typed address; false
     // only when the address text cannot be made into an address.
     bool Connect(int entry, const char* password, const char* addressText, uint32_t port);
     void Leave();
+    // A favourite keeps the key its server proved: the row's, or that of the server joined under its
+    // identity; without either it learns it at the next join.
     void AddFavourite(const HostEntry& host);
     void RemoveFavourite(const HostEntry& host);
     bool IsFavourite(const HostEntry& host);
+    // What the row is to the player: a server he joined (or keeps as a favourite under its key), one
+    // that bears the name of such a server under another identity, or neither (known_servers.h).
+    Recognition Recognise(const HostEntry& host) const;
+    // A join of the server of that key, whose row showed the name: it is remembered (and written to
+    // its file), and a favourite of its identity without a key learns it.
+    void RecordJoin(const platform::crypto::PublicKey& key, const std::string& name);
     void SendText(const char* text);
     void SendOption(int32_t value);
     void Send(const uint8_t* message, size_t size);
@@ -131,6 +146,13 @@ public:
     // for the key it proved (PlayerIdentifierFor, master_client.h).
     std::string Identifier;
     std::string FavouritesPath;  // "<save folder>__mpfavourites__.dat" by default
+    std::string KnownServersPath;  // "<save folder>__mpknownservers__.dat" by default
+    // The servers joined (main thread): each join the server welcomed is remembered under the key it
+    // proved and the name of the row joined (for a typed address, of a listed row of that key).
+    KnownServers Known;
+    // What the player is to be told of his files (a damaged one set aside); the browser shows and
+    // empties it.
+    std::vector<std::string> FileReports;
     uint16_t EnumPort = 0;  // the game port queried by the local-network enumeration (0: Multiplay_Port)
     std::vector<std::string> BroadcastTargets;  // when not empty: where the local enumeration goes
 
@@ -138,10 +160,20 @@ private:
     void CreateTransport();
     void RemoveHostAt(size_t index);
     void ApplyMessage(const uint8_t* m, size_t size);
+    // The server of the connection welcomed the player: RecordJoin with the key it proved and the
+    // joined row's name (for a typed address, the name of a listed row of that key).
+    void RememberJoin();
+    void SaveFavouritesFile();
 
     platform::net::Client Net;
     std::array<uint8_t, 16> ConnectInstance{};
     // The identity the server being joined must prove (its row's); empty for a typed address, where
     // whatever key the server proves names it.
     std::string ConnectIdentity;
+    std::string ConnectName;  // the joined row's name
+    bool ConnectFavourite = false;  // the joined row is a favourite
+    std::optional<platform::crypto::PublicKey> ConnectKey;  // the key that favourite keeps
+    bool JoinRemembered = false;  // the connection's server is remembered (once per connection)
+    bool FavouritesWritable = true;  // false while a damaged file could not be set aside
+    bool KnownServersWritable = true;
 };

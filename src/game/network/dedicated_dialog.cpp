@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,13 @@ bool GDedicatedDialog::Abort()
 
 namespace {
 
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A name without its leading and trailing blanks.
 std::string Trimmed(const char* name)
 {
@@ -193,24 +201,28 @@ std::string Trimmed(const char* name)
     return n.substr(from, n.find_last_not_of(" \t") - from + 1);
 }
 
-// The entered player a command names: "#N" names slot N (a player of any name, an empty one too),
-// anything else the player of that name, blanks around it ignored and in any case. None when no
-// player matches.
-const PlayerSlot* PlayerNamed(const GServer& s, const std::string& name)
+// The entered players a command's name matches: "#N" names slot N (a player of any name, an empty one
+// too); anything else every player of that name, blanks around it ignored and in any case. A command
+// acts only when exactly one matches: a name that several players hold (players may take any name,
+// also a regular's in another case) is refused, so that no one is kicked or banned for another.
+std::vector<int> PlayersNamed(const GServer& s, const std::string& name)
 {
+    std::vector<int> slots;
     if (name.size() > 1 && name[0] == '#' && name.find_first_not_of("0123456789", 1) == std::string::npos) {
         const int slot = name.size() <= 3 ? std::atoi(name.c_str() + 1) : -1;
         if (slot >= 0 && slot < MaxSlots) {
             const PlayerSlot& p = s.Block.Slots[slot];
             if (p.State != SlotFree && p.PlayerId != 0)
-                return &p;
+                slots.push_back(slot);
         }
-        return nullptr;
+        return slots;
     }
-    for (const PlayerSlot& p : s.Block.Slots)
+    for (int i = 0; i < MaxSlots; ++i) {
+        const PlayerSlot& p = s.Block.Slots[i];
         if (p.State != SlotFree && p.PlayerId != 0 && strcasecmp(Trimmed(p.Name).c_str(), name.c_str()) == 0)
-            return &p;
-    return nullptr;
+            slots.push_back(i);
+    }
+    return slots;
 }
 
 constexpr const char* CommandList =
@@ -244,11 +256,20 @@ bool GDedicatedDialog::Command(const std::string& line)
     if (is("stop"))
         return Abort();
     if ((is("kick") || is("ban")) && !rest.empty()) {
-        const PlayerSlot* p = s ? PlayerNamed(*s, rest) : nullptr;
-        if (!p) {
+        const std::vector<int> named = s ? PlayersNamed(*s, rest) : std::vector<int>();
+        if (named.empty()) {
             Write("No player \"" + rest + "\"");
             return false;
         }
+        if (named.size() > 1) {
+            Write(std::to_string(named.size()) + " players are named \"" + rest + "\": nobody is " +
+                  (is("kick") ? "kicked" : "banned") + "; give the slot of the one you mean, as in \"" + Lower(word) +
+                  " #" + std::to_string(named[0]) + "\"");
+            for (const int slot : named)
+                Write("  #" + std::to_string(slot) + " \"" + s->Block.Slots[slot].Name + "\" " + s->IdentifierOf(slot));
+            return false;
+        }
+        const PlayerSlot* p = &s->Block.Slots[named[0]];
         const uint32_t id = p->PlayerId;
         const std::string name = p->Name;
         if (!(is("kick") ? s->KickPlayer(id) : s->BanPlayer(id))) {

@@ -3,8 +3,9 @@
 // terminal interface that writes the server's state line, its games and its players to standard
 // output (and the log) whenever the server refreshes them, and takes commands from standard input,
 // one per line: "launch <game>", "stop", "kick <player>", "ban <player>" (a name or "#slot"),
-// "say <text>", "players", "help", "quit". Every line is written with its control characters made
-// visible: player names and texts come from peers.
+// "say <text>", "players", "help", "quit". A name that several players hold (in any case) acts on
+// none of them: the terminal lists them with their slots and identifiers, to be named by slot. Every
+// line is written with its control characters made visible: player names and texts come from peers.
 // Lines are written only when they changed, and the player list at most once every
 // PlayerListInterval seconds (the list as it stands then), so that a server that refreshes often
 // does not flood the terminal: the joins and leaves themselves have lines of their own (NetReportFrom).

@@ -1,5 +1,7 @@
 #include "game/network/master_client.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "basic/core/sha256.h"
 #include "game/network/client.h"
 #include "game/network/host_info.h"
+#include "game/network/net_base.h"
 #include "game/network/net_message.h"
 #include "game/network/server.h"
 #include "platform/net/net_challenge.h"
@@ -110,8 +113,26 @@ void GMasterClient::TerminateSession()
 
 bool GMasterClient::Send(const uint8_t* message, size_t size) { return Net.Send(message, size, true); }
 
+void GMasterClient::ListingTakenOver(const uint8_t* m, size_t size)
+{
+    if (size != mastermsg::ListingTakenSize || !ForHost || TakeoverTold)
+        return;
+    const char* named = reinterpret_cast<const char*>(m + 2);
+    if (strncasecmp(named, Identifier.c_str(), 30) != 0 || strnlen(named, 30) == 30)
+        return;
+    TakeoverTold = true;
+    ++TakeoversTold;
+    NetReport("Network: another server with this server's key (%s) registered with the master server %s and "
+              "took this server's row there: players see that server now. Servers that share a key file take "
+              "the row from each other; give each server its own settings file (and so its own key). This "
+              "server registers again within a minute.",
+              Identifier.c_str(), HostPortText(MasterAddress).c_str());
+}
+
 void GMasterClient::OnAppMessage(const uint8_t* m, size_t size)
 {
+    if (MessageType(m, size) == mastermsg::ListingTaken)
+        return ListingTakenOver(m, size);
     if (!NetClient)
         return;
     switch (MessageType(m, size)) {

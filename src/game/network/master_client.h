@@ -17,6 +17,8 @@
 //   2020 master to client (48 bytes): the session instance GUID of a server that went away, then its
 //        listed identifier in 30 bytes (NUL-terminated): only the row of that server and session is
 //        dropped. Earlier masters sent the GUID alone (18 bytes), which drops the row of that session.
+//   2030 master to host (32 bytes): its listed identifier in 30 bytes (NUL-terminated): another
+//        connection registered that key and took the host's row (another server holds its key file)
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -40,6 +42,8 @@ inline constexpr uint16_t Ack = 1030;
 inline constexpr uint16_t Host = 2000;
 inline constexpr uint16_t ListEnd = 2010;
 inline constexpr uint16_t HostGone = 2020;
+inline constexpr uint16_t ListingTaken = 2030;
+inline constexpr size_t ListingTakenSize = 32;
 inline constexpr size_t HostGoneSize = 48;
 inline constexpr size_t HostGoneSessionOnlySize = 18;
 inline constexpr size_t ConnectDataSize = 31;
@@ -84,6 +88,8 @@ public:
     void OnAppMessage(const uint8_t* message, size_t size);
     bool Send(const uint8_t* message, size_t size);
     bool IsConnected() const { return State == Connected; }
+    // The hosting server registers (again): a later takeover of its row is told anew.
+    void Registered() { TakeoverTold = false; }
     // The session challenge of the connection to the master: what a registration is signed over.
     std::optional<platform::net::SessionChallenge> SessionChallenge() const { return Net.Challenge(); }
 
@@ -92,6 +98,8 @@ public:
     float RefreshTimer = RefreshSeconds;
     NetAddress MasterAddress;
     std::string Identifier;  // sent in the connect data (a hosting server's: its identity)
+    bool ForHost = false;  // a hosting server's connection (set before Init)
+    int TakeoversTold = 0;  // the takeovers of the host's row told so far
 
     // Network-thread side.
     void ConnectComplete(result::Code code) override;
@@ -100,7 +108,12 @@ public:
     void TerminateSession() override;
 
 private:
+    // The master says another connection of this host's key took its row: the operator is told once
+    // for each registration of this host's that was taken (terminal and log).
+    void ListingTakenOver(const uint8_t* m, size_t size);
+
     platform::net::Client Net;
+    bool TakeoverTold = false;  // since the host's last registration
     std::mutex QueueLock;
     std::deque<std::vector<uint8_t>> Queue;
     std::atomic<bool> ConnectCompleted{false};

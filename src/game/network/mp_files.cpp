@@ -1,13 +1,18 @@
 #include "game/network/mp_files.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "basic/core/byte_reader.h"
 #include "basic/core/byte_writer.h"
 #include "basic/core/folders.h"
 #include "basic/core/read_failure.h"
 #include "basic/files/out_file.h"
+#include "game/network/listed_identifier.h"
+#include "platform/system/path_resolver.h"
 
 namespace {
 
@@ -69,6 +74,12 @@ bool SaveFavourites(const char* path, const std::vector<FavouriteEntry>& list)
         w.U16(uint16_t(id));
         w.Bytes(e.Identifier, id);
     }
+    w.U32(FavouriteKeysTag);
+    for (const FavouriteEntry& e : list) {
+        w.U8(e.Key ? 1 : 0);
+        if (e.Key)
+            w.Bytes(e.Key->data(), e.Key->size());
+    }
     FileWriteOptions options;
     options.Scrambled = true;
     return WriteAll(path, "MPFAVOURITES", options, bytes);
@@ -81,9 +92,12 @@ bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::st
     options.Scrambled = true;
     if (!f.OpenRead(path, "MPFAVOURITES", options))
         return ReadFailure(error, "%s: missing, or not a favourites file", NativePath(path).c_str());
-    // The count says how many entries there are: bytes after them are not the list's.
+    // The count says how many entries there are, and the keys' tag whether their keys follow: other
+    // bytes after them are not the list's.
+    constexpr size_t MostEntries = size_t(MaxFileEntries) * (4 + 30 + 32);
+    constexpr size_t MostKeys = 4 + size_t(MaxFileEntries) * (1 + platform::crypto::PublicKeySize);
     std::vector<uint8_t> bytes;
-    ReadPrefix(f, bytes, 4 + size_t(MaxFileEntries) * (4 + 30 + 32));
+    ReadPrefix(f, bytes, 4 + MostEntries + MostKeys);
     ByteReader r(bytes.data(), bytes.size());
     const uint32_t count = r.U32();
     if (!r.Ok() || count > MaxFileEntries || !r.Has(count, 4))
@@ -99,8 +113,40 @@ bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::st
             return ReadFailure(error, "%s: entry %u: bad identifier", NativePath(path).c_str(), i);
         read.push_back(e);
     }
+    if (r.Remaining() >= 4 && r.U32() == FavouriteKeysTag) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t has = r.U8();
+            if (!r.Ok() || has > 1)
+                return ReadFailure(error, "%s: entry %u: bad key mark", NativePath(path).c_str(), i);
+            if (!has)
+                continue;
+            platform::crypto::PublicKey key;
+            if (!r.Bytes(key.data(), key.size()))
+                return ReadFailure(error, "%s: entry %u: key cut short", NativePath(path).c_str(), i);
+            // A key kept under another server's identity would make a stranger a favourite.
+            if (strcasecmp(ListedIdentifier(key).c_str(), read[i].Identifier) != 0)
+                return ReadFailure(error, "%s: entry %u: the key is not that of its identity", NativePath(path).c_str(),
+                                   i);
+            read[i].Key = key;
+        }
+    }
     list.insert(list.end(), read.begin(), read.end());
     return true;
+}
+
+std::string SetAsideDamagedFile(const char* path)
+{
+    const std::filesystem::path from = NativePath(path);
+    std::error_code ec;
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path to = from;
+        to += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        if (std::filesystem::exists(to, ec))
+            continue;
+        std::filesystem::rename(from, to, ec);
+        return ec ? std::string() : to.string();
+    }
+    return {};
 }
 
 bool SaveBanList(const char* path, const std::vector<BanEntry>& list)
@@ -125,7 +171,8 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
 {
     OutFile f;
     if (!f.OpenRead(path, nullptr))
-        return ReadFailure(error, "%s: missing", NativePath(path).c_str());
+        return ReadFailure(error, platform::ResolveGamePath(path).empty() ? "%s: none yet" : "%s: not a readable file",
+                           NativePath(path).c_str());
     std::vector<uint8_t> bytes;
     if (!ReadAll(f, bytes, size_t(MaxFileEntries) * 80))
         return ReadFailure(error, "%s: too long", NativePath(path).c_str());
@@ -155,6 +202,36 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
         if (list.size() < MaxFileEntries)
             list.push_back(e);
     }
+    return true;
+}
+
+bool BanListHolds(const std::vector<BanEntry>& list, const char* identifier)
+{
+    return std::any_of(list.begin(), list.end(), [&](const BanEntry& b) {
+        return strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0;
+    });
+}
+
+void MergeBanLists(std::vector<BanEntry>& list, const std::vector<BanEntry>& from)
+{
+    for (const BanEntry& e : from) {
+        if (list.size() >= MaxFileEntries)
+            return;
+        if (!BanListHolds(list, e.Identifier))
+            list.push_back(e);
+    }
+}
+
+bool AddToBanListFile(const char* path, std::vector<BanEntry>& list, std::string* error)
+{
+    std::vector<BanEntry> held;
+    std::string why;
+    if (!platform::ResolveGamePath(path).empty() && !LoadBanList(path, held, &why))
+        return ReadFailure(error, "%s; it is not written, so that none of the bans it holds is lost", why.c_str());
+    MergeBanLists(held, list);
+    if (!SaveBanList(path, held))
+        return ReadFailure(error, "%s cannot be written", NativePath(path).c_str());
+    list = std::move(held);
     return true;
 }
 

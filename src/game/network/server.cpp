@@ -26,7 +26,11 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
-std::string DefaultServerKeyPath()
+namespace {
+
+// A file beside the settings file, named after it: "settings.ini" and "_server.key" give
+// "settings_server.key" in the settings' folder.
+std::string BesideSettings(const char* suffix)
 {
     const std::string settings = SettingsPath();
     const size_t slash = settings.rfind('/');
@@ -34,10 +38,41 @@ std::string DefaultServerKeyPath()
     std::string stem = settings.substr(folder.size());
     if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
         stem.erase(dot);
-    return folder + (stem.empty() ? std::string("ulvax") : stem) + "_server.key";
+    return folder + (stem.empty() ? std::string("ulvax") : stem) + suffix;
 }
 
+ServerStartFailure LastFailure;
+
+}  // namespace
+
+std::string DefaultServerKeyPath() { return BesideSettings("_server.key"); }
+
+std::string DefaultServerBanListPath() { return BesideSettings("_bannedplayers.dat"); }
+
+const ServerStartFailure& LastServerStartFailure() { return LastFailure; }
+
 namespace {
+
+// What the host reads when the key file is refused: what is wrong (error names the file) and what to
+// do about it.
+std::string KeyRefusal(platform::crypto::KeyFileOutcome outcome, const std::string& path, const std::string& error)
+{
+    using platform::crypto::KeyFileOutcome;
+    constexpr const char* HangsOnIt = ". Players' identifiers and bans on this server hang on its key, so it is not "
+                                      "replaced: ";
+    constexpr const char* Afresh = "or delete it to start afresh under a new key (players then get new identifiers "
+                                   "on this server, and its bans no longer hold).";
+    if (outcome == KeyFileOutcome::NotWritable) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+        return error + ". The server makes its key there at its first start: make the folder " + folder +
+               " writable for the user the server runs as, or give the server a settings file in a folder it "
+               "may write (ULVAX_SETTINGS), and start it again.";
+    }
+    if (outcome == KeyFileOutcome::Unreadable)
+        return error + HangsOnIt + "let the user the server runs as read it, put it back from a copy, " + Afresh;
+    return error + HangsOnIt + "put the file back from a copy, " + Afresh;
+}
 
 // The server's key from its file (made there when there is none); none when the file cannot be read
 // or made, which is told with what to do.
@@ -46,14 +81,13 @@ std::shared_ptr<const platform::crypto::SigningKey> LoadServerKey(const std::str
     using platform::crypto::KeyFileOutcome;
     std::optional<platform::crypto::SigningKey> key;
     std::string error;
-    switch (platform::crypto::LoadOrCreateKeyFile(path, key, error)) {
-    case KeyFileOutcome::Created: NetReport("Network: a new key for this server is kept in %s", path.c_str()); break;
-    case KeyFileOutcome::Loaded: break;
-    case KeyFileOutcome::Refused:
-        NetReport("Network: %s. Players' identifiers and bans on this server hang on its key, so it is not "
-                  "replaced: put the file back from a copy, or delete it to start afresh under a new key "
-                  "(players then get new identifiers on this server, and its bans no longer hold).",
-                  error.c_str());
+    const KeyFileOutcome outcome = platform::crypto::LoadOrCreateKeyFile(path, key, error);
+    if (outcome == KeyFileOutcome::Created)
+        NetReport("Network: a new key for this server is kept in %s", path.c_str());
+    if (platform::crypto::KeyFileRefused(outcome)) {
+        LastFailure.What = ServerStartFailure::Cause::Key;
+        LastFailure.Text = KeyRefusal(outcome, path, error);
+        NetReport("Network: %s", LastFailure.Text.c_str());
         return nullptr;
     }
     return std::make_shared<const platform::crypto::SigningKey>(*key);
@@ -86,6 +120,15 @@ void GServer::Refresh()
         NetFlow.RefreshServerWindow();
 }
 
+std::string GServer::IdentifierOf(int index)
+{
+    if (index < 0 || index >= MaxSlots)
+        return {};
+    std::lock_guard<std::mutex> hold(SessionLock);
+    return Admission[index].Used ? std::string(Admission[index].Identifier, strnlen(Admission[index].Identifier, 30))
+                                 : std::string();
+}
+
 std::string GServer::PeerOf(int index)
 {
     if (index < 0 || index >= MaxSlots)
@@ -100,6 +143,7 @@ bool GServer::Start(bool skirmish)
     NetServer = this;
     Skirmish = skirmish;
     Dedicated = Dedicated || HostIsDedicated();
+    LastFailure = ServerStartFailure{};
     if (ModName.empty())
         ModName = Settings.Misc_GameName;
     if (!Key) {
@@ -113,7 +157,9 @@ bool GServer::Start(bool skirmish)
     if (skirmish)
         Own.PlayerId = 0xFFFFFFFFu;
     if (BanListPath.empty())
-        BanListPath = std::string(TheApp ? TheApp->AppFolder : "") + BanListFileName;
+        BanListPath = DefaultServerBanListPath();
+    if (SharedBanListPath.empty() && TheApp)
+        SharedBanListPath = std::string(TheApp->AppFolder) + BanListFileName;
     if (SaveFolder.empty() && TheGame)
         SaveFolder = TheGame->SaveRoot;
     for (ServerInfo& entry : GameList)
@@ -124,13 +170,7 @@ bool GServer::Start(bool skirmish)
                                        LoadGameList("universe\\mod_multiplayer\\", ".mpgame");
     if (!listed)
         LogPrint("Network: a game definition file cannot be opened; the game list stops there");
-    {
-        std::lock_guard<std::mutex> hold(SessionLock);
-        Bans.clear();
-        std::string error;
-        if (!LoadBanList(BanListPath.c_str(), Bans, &error))
-            LogPrint("Ban list: %s", error.c_str());
-    }
+    LoadBans();
 
     platform::net::HostConfig config;
     config.Application = GameApplication;
@@ -149,8 +189,9 @@ bool GServer::Start(bool skirmish)
     config.Instance = HostSessionInstance(Identity, drawn);
     config.Key = Key;
     if (Net.Host(config, this) != 0) {
-        NetReport("Network: cannot host on port %u",
-                  unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
+        LastFailure.What = ServerStartFailure::Cause::Port;
+        LastFailure.Port = config.Port ? config.Port : platform::net::DefaultGamePort;
+        NetReport("Network: cannot host on port %u", LastFailure.Port);
         return false;
     }
     NetReport("Network: hosting on port %u as %s", unsigned(Net.Port()), Identity.c_str());
@@ -163,6 +204,7 @@ bool GServer::Start(bool skirmish)
     if (Settings.Multiplay_HostInternet) {
         Master = new GMasterClient();
         Master->Identifier = Identity;
+        Master->ForHost = true;
         Master->Init();
     }
     // The host's own player talks from the start (the voice waits for his identifier).
@@ -242,12 +284,11 @@ bool GServer::Admit(const uint8_t* data, size_t size, const std::string& address
     }
     // Bans hold on the local network too: a ban that did not keep the player out would report a
     // success that did not happen.
-    for (const BanEntry& b : Bans)
-        if (strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0) {
-            NetReportFrom(host, "Network: refused %s: banned", address.c_str());
-            context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
-            return false;
-        }
+    if (BanListHolds(Bans, identifier)) {
+        NetReportFrom(host, "Network: refused %s: banned", address.c_str());
+        context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
+        return false;
+    }
     // A host out of password tries, and a player dropped a moment ago, wait.
     switch (Guard.Check(host, identifier, ReceiveClock())) {
     case AdmissionGuard::Refusal::None: break;
@@ -455,6 +496,7 @@ void GServer::RegisterWithMaster()
     m.insert(m.end(), wire.begin(), wire.end());
     AppendRegistrationProof(m, *Key, *challenge, wire.data(), wire.size());
     Master->Send(m.data(), m.size());
+    Master->Registered();
     MasterRegistrationPending = false;
 }
 
@@ -658,14 +700,19 @@ bool GServer::BanPlayer(uint32_t player)
     const int index = FindPlayerIndex(player);
     if (player == 0 || player == Own.PlayerId || index < 0)
         return false;
-    std::vector<BanEntry> bans;
+    BanEntry b;
     {
         std::lock_guard<std::mutex> hold(SessionLock);
-        BanEntry b;
         SetField(b.Name, Block.Slots[index].Name);
         SetField(b.Identifier, Admission[index].Identifier);
-        Bans.push_back(b);
-        bans = Bans;
+        // A full list takes no more (its file could not be read back whole): the ban is refused, and
+        // the player stays, rather than being dropped as if banned.
+        if (!BanListHolds(Bans, b.Identifier) && Bans.size() >= MaxFileEntries) {
+            LogPrint("Ban list: it holds %u bans, the most it keeps: %s is not banned", unsigned(MaxFileEntries),
+                     b.Identifier);
+            return false;
+        }
+        MergeBanLists(Bans, {b});
     }
     if (ReplyTarget == player)
         FlushReply();
@@ -673,9 +720,43 @@ bool GServer::BanPlayer(uint32_t player)
     w.U8(11);
     SendTo(player, w.Data(), w.Size());
     Net.Disconnect(player);
-    if (!SaveBanList(BanListPath.c_str(), bans))
-        LogPrint("Ban list: cannot write %s", NativePath(BanListPath.c_str()).c_str());
+    // The file gets the ban beside what it holds now (what another program of this list wrote
+    // meanwhile stays), and what it held holds here too.
+    std::vector<BanEntry> kept = {b};
+    std::string error;
+    if (!AddToBanListFile(BanListPath.c_str(), kept, &error))
+        LogPrint("Ban list: %s", error.c_str());
+    std::lock_guard<std::mutex> hold(SessionLock);
+    MergeBanLists(Bans, kept);
     return true;
+}
+
+void GServer::LoadBans()
+{
+    std::vector<BanEntry> bans;
+    std::string error;
+    if (!LoadBanList(BanListPath.c_str(), bans, &error))
+        LogPrint("Ban list: %s", error.c_str());
+    // The list that servers of one program folder used to share beside the program: its bans hold
+    // here too and are taken into this server's own list. It is read, never written.
+    std::vector<BanEntry> shared;
+    if (!SharedBanListPath.empty() && SharedBanListPath != BanListPath &&
+        LoadBanList(SharedBanListPath.c_str(), shared)) {
+        const size_t own = bans.size();
+        MergeBanLists(bans, shared);
+        if (bans.size() > own) {
+            const size_t taken = bans.size() - own;
+            NetReport("Ban list: %zu %s of %s (the list beside the program) %s kept in %s too", taken,
+                      taken == 1 ? "ban" : "bans", NativePath(SharedBanListPath.c_str()).c_str(),
+                      taken == 1 ? "is" : "are", NativePath(BanListPath.c_str()).c_str());
+            std::vector<BanEntry> added(bans.begin() + std::ptrdiff_t(own), bans.end());
+            if (!AddToBanListFile(BanListPath.c_str(), added, &error))
+                LogPrint("Ban list: %s", error.c_str());
+            MergeBanLists(bans, added);
+        }
+    }
+    std::lock_guard<std::mutex> hold(SessionLock);
+    Bans = std::move(bans);
 }
 
 bool GServer::SetPlayerDead(uint32_t player)

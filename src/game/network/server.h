@@ -93,9 +93,22 @@ inline constexpr int MaxStrikes = 8;  // malformed messages after which a client
 // What a player whose chat line the chat budget refused reads in his own chat.
 inline constexpr const char* ChatRefusedText = "Too many chat lines at once: your line was not sent.";
 
-// Where a server keeps its key: beside the settings file, named after it ("settings.ini" keeps
-// "settings_server.key"), so that servers of their own settings files in one folder keep their own.
+// Where a server keeps its key and its ban list: beside the settings file, named after it
+// ("settings.ini" keeps "settings_server.key" and "settings_bannedplayers.dat"), so that servers of
+// their own settings files in one folder (or run from one program folder) keep their own.
 std::string DefaultServerKeyPath();
+std::string DefaultServerBanListPath();
+
+// Why the last server start of this program failed, for the start-server screen: its key file was
+// refused (Text: what the log says, naming the file, what is wrong and what to do) or its port could
+// not be opened. Cause None after a start that hosted.
+struct ServerStartFailure {
+    enum class Cause { None, Key, Port };
+    Cause What = Cause::None;
+    std::string Text;
+    unsigned Port = 0;
+};
+const ServerStartFailure& LastServerStartFailure();
 
 class GServer : public GNetBase, public platform::net::ServerHandler {
 public:
@@ -106,14 +119,17 @@ public:
     // (KeyPath's, made there on the first start), loads the ban list, publishes the description and,
     // with Multiplay_HostInternet, starts the master-server client. False when the key file cannot
     // be read or made (it is never replaced: players' identifiers and bans hang on the key) or the
-    // port cannot be opened.
+    // port cannot be opened (LastServerStartFailure says which).
     bool Start(bool skirmish);
     // Launches a game of the list: the session part (description, team races, slots) and, through the
     // game flow, its battle; false leaves the game state at 0.
     bool LaunchGame(const ServerInfo& entry);
     bool KickPlayer(uint32_t player);
+    // Drops the player and keeps his identifier in the ban list (in memory and in its file).
     bool BanPlayer(uint32_t player);
     bool SetPlayerDead(uint32_t player);
+    // The identifier the slot's player was admitted under ("" for a free slot).
+    std::string IdentifierOf(int index);
     // The machine's addresses (at most five, this machine's loopback last) joined by the separator.
     std::string LocalAddresses(const char* separator);
     // The addresses joined by " ," in a text box (the log on the dedicated server).
@@ -199,7 +215,11 @@ public:
     // Where and how to host (defaults from the settings and the program's folder).
     std::string BindHost;  // "" = every interface
     bool AnyPort = false;  // a free port (tests)
+    // The server's own ban list (by default DefaultServerBanListPath), and the list beside the program
+    // that servers of one program folder used to share (by default there: its bans are taken into the
+    // own list at every start; it is never written).
     std::string BanListPath;
+    std::string SharedBanListPath;
     std::string ModName;  // compared with the clients' (the settings' game name by default); under SessionLock
     // The server's signing key: when none is set, Start reads it from KeyPath (by default
     // DefaultServerKeyPath), or makes it there on the first start. Identity is its listed identifier.
@@ -252,6 +272,9 @@ private:
     // A talker's voice frame to those who hear him (the own player through the own queue).
     void RelayVoice(uint32_t sender, const uint8_t* m, size_t size);
     void Refresh();
+    // The ban list at the start: the server's own file and the bans of the list beside the program
+    // that it does not hold yet (written into its own file then).
+    void LoadBans();
     // The host of the slot's admitted connection ("" for none): the peer its lines are counted to.
     std::string PeerOf(int index);
     // Gives back the reservations whose connection never became the player of their slot.

@@ -324,6 +324,14 @@ bool CountsAs(const TDevice* d, bool torpedo)
         return false;
     return type->RoundsFired() == (torpedo ? UDeviceType::Rounds::Torpedoes : UDeviceType::Rounds::Missiles);
 }
+
+bool Carries(const TShip* ship, bool torpedo)
+{
+    for (const TDevice* d = ship ? ship->Devices.First : nullptr; d; d = d->Next)
+        if (CountsAs(d, torpedo))
+            return true;
+    return false;
+}
 }  // namespace
 
 LaunchButton::LaunchButton(FireSection* section, bool torpedo)
@@ -355,10 +363,12 @@ void LaunchButton::InitStates()
 
 bool LaunchButton::IsActive()
 {
+    // The permission of the shown ships that carry such weapons: a ship without them (an escort beside
+    // the missile carrier) would otherwise show "No" for a carrier that may launch.
     const int index = mTorpedo ? 0 : 1;
     bool any = false;
     for (TShip* ship : mSection->mPanel->mShips) {
-        if (!ship || !ship->AIUnit)
+        if (!ship || !ship->AIUnit || !Carries(ship, mTorpedo != 0))
             continue;
         any = true;
         if (!ship->Forbid[index])

@@ -510,6 +510,8 @@ std::vector<TWeapon*> PlayerLaunchers(TScene* scene, const ShipSelection* of)
 void GSTactical::SelectAllSquadrons()
 {
     const std::vector<TWeapon*> launchers = PlayerLaunchers(Scene(), nullptr);
+    if (launchers.empty())
+        SayWhyNothingHappens("taccap_NoSquadronsInBattle");
     for (size_t i = 0; i < launchers.size(); ++i)
         SelectSquadron(launchers[i], i > 0);
 }
@@ -754,8 +756,13 @@ void GSTactical::ApplyCommand(cScriptObject* target)
             TargetObject(target);
     } else {
         TacticalCommand* command = HudState.CursorCommand ? HudState.CursorCommand : HudState.PendingCommand;
-        if (!command || !scene)
+        if (!command || !scene) {
+            // An order on something with nothing selected (the last selected ship was lost, say):
+            // nothing is ordered, and the player is told why.
+            if (target && HudState.Selection.Empty())
+                SayWhyNothingHappens("taccap_NoShipSelected");
             return;
+        }
         const bool group = HudState.SelMode == SelGroup;
         TGroup* groupObject = group ? SceneGroup(HudState.SelGroupIndex) : nullptr;
         if (group && !HudState.Selection.AnyAccepts(command, target))
@@ -895,9 +902,8 @@ void GSTactical::DeviceMoved(TDevice* device, TShip* from)
 {
     if (!device)
         return;
-    // (Without a selected squadron left the selection goes back to the carrier it left.)
     if (AsLauncher(device))
-        OnSquadronRemoved(static_cast<cScriptObject*>(device), from);
+        OnSquadronRemoved(static_cast<cScriptObject*>(device));
     RefillDevicePanels(device, from);
     RefillDevicePanels(nullptr, device->Ship);
 }
@@ -930,8 +936,7 @@ void GSTactical::OnShipRemoved(TShip* ship)
         mHoverRevealed = 0.0f;
         mNeedsLayout = 1;
     }
-    // Its squadrons go first (a current one may hand the selection back to its carrier, which then
-    // leaves it below).
+    // Its squadrons go first.
     for (TDevice* d = ship->Devices.First; d; d = d->Next)
         if (AsLauncher(d))
             OnSquadronRemoved(static_cast<cScriptObject*>(d));
@@ -978,26 +983,19 @@ void GSTactical::OnShipRemoved(TShip* ship)
     // on a list's row, whose hover nothing else works out again while the row's object stays.
     if (selected)
         RefreshHoverCommand();
+    // With nothing left selected nothing is picked in the lost ships' place: the orders the player
+    // goes on giving at the resting pointer would reach a ship he never chose (a hauler sent away
+    // would be sent at the raider). A right click then says that no ship is selected.
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
-    // With nothing left selected the ship of the own ship list's first row that can be is picked (the
-    // leaving ship's row is gone already).
-    if (selected && HudState.Selection.Empty())
-        for (TShip* s : ListedOwnShips())
-            if (s != ship) {
-                PickObject(s, false);
-                break;
-            }
 }
 
 void GSTactical::OnSquadronRemoved(TDevice* squadron) { OnSquadronRemoved(static_cast<cScriptObject*>(squadron)); }
 
-void GSTactical::OnSquadronRemoved(cScriptObject* squadron, TShip* carrier)
+void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
 {
     if (!squadron)
         return;
-    if (!carrier)
-        carrier = CarrierOf(squadron);
     if (mEnemyList)
         mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
     ForgetSquadronInOwnPanels(squadron);
@@ -1016,13 +1014,15 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron, TShip* carrier)
     HudState.CurrentSquadron = nullptr;
     if (HudState.SelMode != SelSquadrons)
         return;
+    // Selected twice in adding mode: out of the list and back at its end, the current one. With no
+    // squadron left the selection stays empty (its carrier is not picked: no order reaches a ship the
+    // player did not choose).
     if (!HudState.Selection.Empty()) {
-        // Selected twice in adding mode: out of the list and back at its end, the current one.
         cScriptObject* next = HudState.Selection.At(0);
         SelectSquadron(next, true);
         SelectSquadron(next, true);
-    } else if (carrier) {
-        PickObject(carrier, false);
+    } else {
+        RefreshPanels();
     }
 }
 

@@ -84,6 +84,10 @@ public:
     bool OnRelease(GuiPoint p, uint32_t key, int modifiers) override;
     bool OnDoubleClick(GuiPoint p, uint32_t key, int modifiers) override;
     bool OnWheel(int kind, GuiPoint delta, int modifiers) override;
+    // A click goes to what is under the pointer at that moment: a panel or window that its key closed
+    // since the last frame (the in-game menu, the objectives) no longer takes it from the row or the
+    // view behind it.
+    bool RoutePress() override;
     void OnUpdate(float dt, bool first) override;
     void Draw(int layer) override;
     void Layout() override;
@@ -189,9 +193,9 @@ public:
     bool ObjectivesOpen() const;
     void OnShipRemoved(TShip* ship) override;
     void OnSquadronRemoved(TDevice* squadron) override;
-    // The squadron leaves the selection and the panels; with nothing else selected its carrier (the
-    // ship it was on, when given) is picked.
-    void OnSquadronRemoved(cScriptObject* squadron, TShip* carrier = nullptr);
+    // The squadron leaves the selection and the panels; the first squadron still selected becomes the
+    // current one (with none left nothing is selected).
+    void OnSquadronRemoved(cScriptObject* squadron);
 
     bool IsPlayerSide(const TShip* ship) const;
     // The battle's group of the player's race in the slot (0..3), or none.

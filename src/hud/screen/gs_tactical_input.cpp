@@ -133,6 +133,13 @@ void GSTactical::UpdateRectSelection(GuiPoint mouse)
     HudState.CameraLock = 0;
 }
 
+bool GSTactical::RoutePress()
+{
+    if (mLastEvent.mCode == GuiButtonLeft || mLastEvent.mCode == GuiButtonRight)
+        UpdateHover();
+    return GSCommon::RoutePress();
+}
+
 bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
 {
     if (MenuOpen())
@@ -433,6 +440,8 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
                 if (ship)
                     FindTacticalCommandOrLog(DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
                 HudState.PendingCommand = nullptr;
+            } else if (HudState.Hovered) {
+                SayWhyNothingHappens("taccap_NoShipSelected");
             } else {
                 HudState.PendingCommand = nullptr;
             }

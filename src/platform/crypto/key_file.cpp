@@ -49,6 +49,16 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
 
 std::string SystemError(int code) { return std::strerror(code); }
 
+// Why a file of that size is no key file; empty when it has a key file's size.
+std::string SizeRefusal(uint64_t size)
+{
+    if (size == 0)
+        return "is empty";
+    if (size != KeyFileSize)
+        return "holds " + std::to_string(size) + " bytes where a key file holds " + std::to_string(KeyFileSize);
+    return {};
+}
+
 // Writes the key's file where none is: a temporary file of the user alone, synced, then linked to the
 // file's name (a link never replaces a file that is there). EEXIST in *raced when another program
 // made the file meanwhile.
@@ -108,14 +118,8 @@ std::vector<uint8_t> KeyFileBytes(const SigningKey& key)
 
 std::optional<SigningKey> ReadKeyFileBytes(const uint8_t* data, size_t size, std::string& why)
 {
-    if (size == 0) {
-        why = "is empty";
+    if (why = SizeRefusal(size); !why.empty())
         return std::nullopt;
-    }
-    if (size != KeyFileSize) {
-        why = "holds " + std::to_string(size) + " bytes where a key file holds " + std::to_string(KeyFileSize);
-        return std::nullopt;
-    }
     if (std::memcmp(data, Magic, sizeof Magic) != 0) {
         why = "is not a server key file";
         return std::nullopt;
@@ -135,33 +139,43 @@ std::optional<SigningKey> ReadKeyFileBytes(const uint8_t* data, size_t size, std
 KeyFileOutcome LoadOrCreateKeyFile(const std::string& path, std::optional<SigningKey>& key, std::string& error)
 {
     key.reset();
-    const auto refuse = [&](const std::string& why) {
+    const auto refuse = [&](KeyFileOutcome outcome, const std::string& why) {
         error = "the server's key file " + path + " " + why;
-        return KeyFileOutcome::Refused;
+        return outcome;
     };
+    constexpr const char* NotRegular = "is not a regular file (a folder, a pipe or a device is in its place)";
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat st { };
+        // What is at the place is looked at before it is opened: opening a pipe for reading waits for a
+        // writer, and a device may answer anything.
+        struct stat st { };
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return refuse(KeyFileOutcome::Damaged, NotRegular);
+            if (st.st_size != off_t(KeyFileSize))
+                return refuse(KeyFileOutcome::Damaged, SizeRefusal(uint64_t(st.st_size)));
+            // Not blocking: something put in the file's place since the look does not hold the start.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return refuse(KeyFileOutcome::Unreadable, "cannot be read (" + SystemError(errno) + ")");
             std::vector<uint8_t> bytes;
             const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
             const bool read = regular && ReadSome(fd, bytes, KeyFileSize);
             const int readError = errno;
             ::close(fd);
             if (!regular)
-                return refuse("is not a file");
+                return refuse(KeyFileOutcome::Damaged, NotRegular);
             if (!read)
-                return refuse("cannot be read (" + SystemError(readError) + ")");
+                return refuse(KeyFileOutcome::Unreadable, "cannot be read (" + SystemError(readError) + ")");
             std::string why;
             key = ReadKeyFileBytes(bytes.data(), bytes.size(), why);
             std::fill(bytes.begin(), bytes.end(), 0);
-            return key ? KeyFileOutcome::Loaded : refuse(why);
+            return key ? KeyFileOutcome::Loaded : refuse(KeyFileOutcome::Damaged, why);
         }
         if (errno != ENOENT)
-            return refuse("cannot be read (" + SystemError(errno) + ")");
+            return refuse(KeyFileOutcome::Unreadable, "cannot be read (" + SystemError(errno) + ")");
         std::optional<SigningKey> made = SigningKey::Generate();
         if (!made)
-            return refuse("cannot be made: the system's random source cannot be had");
+            return refuse(KeyFileOutcome::NotWritable, "cannot be made: the system's random source cannot be had");
         std::string why;
         bool raced = false;
         if (CreateFile(path, *made, why, raced)) {
@@ -169,10 +183,10 @@ KeyFileOutcome LoadOrCreateKeyFile(const std::string& path, std::optional<Signin
             return KeyFileOutcome::Created;
         }
         if (!raced)
-            return refuse(why);
+            return refuse(KeyFileOutcome::NotWritable, why);
         // Another program made it meanwhile: that one is read.
     }
-    return refuse("cannot be read");
+    return refuse(KeyFileOutcome::Unreadable, "cannot be read");
 }
 
 }  // namespace platform::crypto

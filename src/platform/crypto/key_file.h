@@ -23,11 +23,20 @@ std::vector<uint8_t> KeyFileBytes(const SigningKey& key);
 // when they are not a sound key file.
 std::optional<SigningKey> ReadKeyFileBytes(const uint8_t* data, size_t size, std::string& why);
 
-enum class KeyFileOutcome { Loaded, Created, Refused };
+// What became of a key file: read, made, or refused because what is at its place is no sound key file
+// (Damaged: of another size or content, or no regular file at all: a folder, a pipe, a device), cannot
+// be read by this user (Unreadable), or is not there and cannot be made (NotWritable).
+enum class KeyFileOutcome { Loaded, Created, Damaged, Unreadable, NotWritable };
+
+inline bool KeyFileRefused(KeyFileOutcome outcome)
+{
+    return outcome != KeyFileOutcome::Loaded && outcome != KeyFileOutcome::Created;
+}
 
 // Loads the key file at path, or makes a new key and its file (and the folder) when there is no file.
-// Refused, with error naming the file and what is wrong with it, when it is there but cannot be read
-// or does not hold a sound key, or when a new one cannot be written.
+// A refusal comes with error naming the file and what is wrong with it. Only a regular file is opened
+// (never a pipe, which would hold the start until someone writes to it), and a file of another size
+// is refused by its size without being read.
 KeyFileOutcome LoadOrCreateKeyFile(const std::string& path, std::optional<SigningKey>& key, std::string& error);
 
 }  // namespace platform::crypto

@@ -80,7 +80,8 @@ uint32_t ChallengeKey::TokenOfPeriod(uint32_t ipv4, uint16_t port, uint64_t peri
     std::memcpy(m + 4, &port, 2);
     for (int i = 0; i < 8; ++i)
         m[6 + i] = uint8_t(period >> (8 * i));
-    return uint32_t(SipHash24(Secret, m, sizeof m));
+    const uint32_t token = uint32_t(SipHash24(Secret, m, sizeof m));
+    return token ? token : 1;
 }
 
 namespace {

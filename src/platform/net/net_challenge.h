@@ -7,6 +7,9 @@
 // Beside the token the answer holds the session challenge: 16 bytes, a keyed hash of the same and of
 // the client's fresh nonce. The client's hello gives it back, and what the client proves or seals for
 // the server holds it: it names that one connection, so a copy is worth nothing on another.
+// A server with a signing key first answers a request with the token alone, unsigned (a cookie): a
+// request that gives it back comes from an address that receives, and only such a request is
+// answered with the signed proof (server_gate.h). A token is never 0, which stands for none.
 #include <array>
 #include <chrono>
 #include <cstddef>

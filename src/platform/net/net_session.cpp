@@ -3,7 +3,7 @@
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
 #include "platform/net/room_making.h"
-#include "platform/net/source_budget.h"
+#include "platform/net/server_gate.h"
 #include "platform/system/random_bytes.h"
 
 #include <enet/enet.h>
@@ -34,15 +34,13 @@ constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr auto CloseTimeout = std::chrono::seconds(3);
 // A handler that asks to be asked again about a hello is asked after this time.
 constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
-// Enumeration answers to one source address and port: a burst, then a few a second (a browser asks
-// once a second, and once more per listed host to measure its round trip); to all the ports of one
-// address SourcePortBudget::PortsPerAddress times as many.
-constexpr double QueryAnswersPerSecond = 4.0;
-constexpr double QueryAnswerBurst = 12.0;
-// Enumeration answers to all the sources the budget does not hold, together (see source_budget.h).
-constexpr double QueryStrangersPerSecond = 2048.0;
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
+// What a server's socket may hold unread (the system caps it at its own most, net.core.rmem_max):
+// under a flood of requests the network thread, taken from its core for a few milliseconds, finds
+// the players' datagrams still there rather than dropped with the flood's (ENet's own 256 KB hold
+// about 5 ms of 40,000 searches a second).
+constexpr int ServerReceiveBuffer = 4 << 20;
 
 void InitEnet()
 {
@@ -160,6 +158,7 @@ struct PeerState {
     ENetPeer* Peer = nullptr;  // none once disconnected
     bool Admitted = false;
     bool Closing = false;  // refused or dropped: no more data is taken from it
+    bool Heard = false;  // its hello was taken: another one on the connection is not looked at
     PlayerId Id = 0;
     uint32_t Context = 0;
     ENetAddress From{};
@@ -194,12 +193,10 @@ struct Server::Impl {
     std::map<ENetPeer*, std::shared_ptr<PeerState>> Peers;
     std::vector<PeerClock> Clocks;  // by index in the table
     std::chrono::steady_clock::time_point NextLook{};  // of DropLate
-    ChallengeKey Key;
     std::shared_ptr<const crypto::SigningKey> Signer;  // the server's key, or none
-    // What strangers may ask, by source address and port (network thread).
-    SourcePortBudget QueryAnswers{QueryAnswersPerSecond, QueryAnswerBurst, QueryStrangersPerSecond};
-    SourcePortBudget ChallengeAnswers{ChallengesPerSecond, ChallengeBurst, ChallengeStrangersPerSecond};
-    RoomMaking Room;  // for new connects among the connections that are not players
+    // What strangers are given: answers, tokens, room for new connects among the connections that
+    // are not players (network thread; made when hosting).
+    std::optional<ServerGate> Gate;
     std::vector<WaitingConnection> Waiting;  // those connections at a connect, and their places in
     std::vector<size_t> WaitingPeers;  // the table (kept for their room)
     // Bytes queued for each peer of the table, by index: counted when a packet is queued, given back
@@ -229,12 +226,24 @@ struct Server::Impl {
     // Waits for a datagram, a wake or the time-out (ServerActiveWaitMs or ServerIdleWaitMs).
     void Wait();
     void Wake();
-    void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
+    // A connection's hello (once; again only when the handler asked to be asked again).
+    void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes, bool again = false);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
     // Sees every datagram before ENet does: true when it was the session's own or is to be dropped.
     bool Intercept(ENetHost* host);
     void AnswerQuery(ENetHost* host);
     void AnswerChallenge(ENetHost* host);
+    // What the gate makes of a request from the source (its cookie sent at once when that is the
+    // answer).
+    ServerGate::Reply TakeRequest(ServerGate::Request& request, const ENetAddress& from,
+                                  std::chrono::steady_clock::time_point now);
+    // The answer to a token request, signed with key when given.
+    std::vector<uint8_t> ChallengeAnswerTo(const ServerGate::Request& request,
+                                           std::chrono::steady_clock::time_point now,
+                                           const crypto::SigningKey* key) const;
+    void SendDatagram(uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes);
+    // Signs and sends the answers that wait, SignaturesPerPass at most (after the players were served).
+    void SignWaiting();
     // Notes the connections that began since the last look (their PeerClock).
     void RefreshClocks(std::chrono::steady_clock::time_point now);
     // Before a connect with a valid token reaches ENet: makes room for it among the connections that
@@ -291,25 +300,51 @@ bool Server::Impl::Intercept(ENetHost* host)
     // A datagram for a new connection: only a connect carrying the token of its source address
     // reaches ENet; anything else (a forged source never saw its token) costs nothing.
     if (!target.IsConnect ||
-        !Key.Accepts(host->receivedAddress.host, host->receivedAddress.port, target.ConnectData, now))
+        !Gate->AcceptsToken(host->receivedAddress.host, host->receivedAddress.port, target.ConnectData, now))
         return true;
     return !MakeRoom(host->receivedAddress, target.ConnectId, now);
 }
 
-void Server::Impl::AnswerChallenge(ENetHost* host)
+void Server::Impl::SendDatagram(uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes)
+{
+    const ENetAddress to{address, port};
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(Host->socket, &to, &buffer, 1);
+}
+
+std::vector<uint8_t> Server::Impl::ChallengeAnswerTo(const ServerGate::Request& request,
+                                                     std::chrono::steady_clock::time_point now,
+                                                     const crypto::SigningKey* key) const
 {
     wire::ChallengeAnswer a;
-    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, a.ClientNonce))
+    a.ClientNonce = request.ClientNonce;
+    a.Token = Gate->Token(request.Address, request.Port, now);
+    a.Challenge = Gate->Challenge(request.Address, request.Port, request.ClientNonce, now);
+    return wire::WriteChallengeAnswer(a, key);
+}
+
+// What a request costs before its source has shown that it receives: reading it, a keyed hash and a
+// datagram no larger than the request. Answers are never more towards a source than it sent (its
+// address may be forged).
+ServerGate::Reply Server::Impl::TakeRequest(ServerGate::Request& r, const ENetAddress& from,
+                                            std::chrono::steady_clock::time_point now)
+{
+    r.Address = from.host;
+    r.Port = from.port;
+    const ServerGate::Reply reply = Gate->Take(r, now);
+    if (reply == ServerGate::Reply::Cookie)
+        SendDatagram(r.Address, r.Port, wire::WriteCookie(r.ClientNonce, Gate->Token(r.Address, r.Port, now)));
+    return reply;
+}
+
+void Server::Impl::AnswerChallenge(ENetHost* host)
+{
+    ServerGate::Request r;
+    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, r.ClientNonce, r.Cookie))
         return;
-    const ENetAddress& from = host->receivedAddress;
     const auto now = std::chrono::steady_clock::now();
-    if (!ChallengeAnswers.Take(from.host, from.port, now))
-        return;
-    a.Token = Key.Token(from.host, from.port, now);
-    a.Challenge = Key.Challenge(from.host, from.port, a.ClientNonce, now);
-    const std::vector<uint8_t> answer = wire::WriteChallengeAnswer(a, Signer.get());
-    ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
-    enet_socket_send(host->socket, &from, &buffer, 1);
+    if (TakeRequest(r, host->receivedAddress, now) == ServerGate::Reply::Answer)
+        SendDatagram(r.Address, r.Port, ChallengeAnswerTo(r, now, nullptr));
 }
 
 void Server::Impl::AnswerQuery(ENetHost* host)
@@ -317,28 +352,54 @@ void Server::Impl::AnswerQuery(ENetHost* host)
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
     Guid app;
-    uint32_t token = 0;
-    Nonce nonce{};
-    if (!wire::ReadQuery(data, size, app, token, nonce))
+    ServerGate::Request r;
+    r.What = ServerGate::Kind::Search;
+    if (!wire::ReadQuery(data, size, app, r.ClientClock, r.ClientNonce, r.Cookie))
         return;
-    AppDesc desc;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (app != Desc.Application)
             return;
+    }
+    if (TakeRequest(r, host->receivedAddress, std::chrono::steady_clock::now()) != ServerGate::Reply::Answer)
+        return;
+    AppDesc desc;
+    {
+        std::lock_guard<std::mutex> hold(DescLock);
         desc = Desc;
     }
-    // A few answers a second to each source address and port (signing one costs more than reading
-    // the query).
-    if (!QueryAnswers.Take(host->receivedAddress.host, host->receivedAddress.port, std::chrono::steady_clock::now()))
-        return;
     desc.CurrentPlayers = uint32_t(Players.size()) + 1;
-    const std::vector<uint8_t> answer = wire::WriteAnswer(token, nonce, desc, Signer.get());
-    // Never more towards a source than it sent (its address may be forged).
-    if (answer.size() > size)
+    const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, nullptr);
+    if (answer.size() <= size)
+        SendDatagram(r.Address, r.Port, answer);
+}
+
+void Server::Impl::SignWaiting()
+{
+    if (Gate->SignedWaiting() == 0)
         return;
-    ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
-    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    AppDesc desc;
+    {
+        std::lock_guard<std::mutex> hold(DescLock);
+        desc = Desc;
+    }
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        desc.CurrentPlayers = uint32_t(Players.size()) + 1;
+    }
+    ServerGate::Request r;
+    for (size_t n = 0; n < SignaturesPerPass && !Stop && Gate->NextSigned(r); ++n) {
+        const auto now = std::chrono::steady_clock::now();
+        if (r.What == ServerGate::Kind::Token) {
+            const std::vector<uint8_t> answer = ChallengeAnswerTo(r, now, Signer.get());
+            if (answer.size() <= wire::ChallengeRequestSize)
+                SendDatagram(r.Address, r.Port, answer);
+        } else {
+            const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, Signer.get());
+            if (answer.size() <= wire::QuerySize)
+                SendDatagram(r.Address, r.Port, answer);
+        }
+    }
 }
 
 void Server::Impl::RefreshClocks(std::chrono::steady_clock::time_point now)
@@ -434,7 +495,7 @@ bool Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::ch
         waiting.push_back({p->address.host, Clocks[i].Since});
         peerOf.push_back(i);
     }
-    const RoomMaking::Decision room = Room.Connect(from.host, waiting, freePeer, now);
+    const RoomMaking::Decision room = Gate->MakeRoom(from.host, waiting, freePeer, now);
     if (room.Evict != RoomMaking::NoEviction)
         Evict(&Host->peers[peerOf[room.Evict]]);
     return room.Admit;
@@ -530,13 +591,15 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
     enet_peer_disconnect_later(s->Peer, 0);
 }
 
-void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
+void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes, bool again)
 {
     {
-        // A connection evicted or closed since its hello arrived is not asked about.
+        // A connection evicted or closed since its hello arrived is not asked about, nor one whose
+        // hello was taken already (hellos sent in a row would each be opened, and each made a player).
         std::lock_guard<std::mutex> hold(Lock);
-        if (!s->Peer || s->Closing)
+        if (!s->Peer || s->Closing || s->Admitted || (s->Heard && !again))
             return;
+        s->Heard = true;
     }
     // The session's own refusals are told to the handler with their reason; its own it knows.
     const auto refuse = [&](result::Code code, RefusalReason why) {
@@ -550,8 +613,8 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
                              : wire::ReadHello(bytes.data(), bytes.size(), hello);
     if (!read)
         return refuse(result::PlayHostRejectedConnection, RefusalReason::MalformedHello);
-    if (!Key.AcceptsChallenge(s->From.host, s->From.port, hello.ClientNonce, hello.Challenge,
-                              std::chrono::steady_clock::now()))
+    if (!Gate->AcceptsHello(s->From.host, s->From.port, hello.ClientNonce, hello.Challenge,
+                            std::chrono::steady_clock::now()))
         return refuse(result::PlayHostRejectedConnection, RefusalReason::OtherConnection);
     const std::string& password = hello.Password;
     const std::vector<uint8_t>& data = hello.ConnectData;
@@ -646,7 +709,9 @@ void Server::Impl::Run()
         });
         for (AskAgain& d : due)
             if (!Stop)
-                HandleHello(d.State, d.Bytes);
+                HandleHello(d.State, d.Bytes, true);
+        // Strangers' signed answers come after every player was served.
+        SignWaiting();
         Wait();
     }
 }
@@ -668,7 +733,7 @@ void Server::Impl::Wait()
     {
         std::lock_guard<std::mutex> hold(Lock);
         wait = ServiceWaitMs(Host, ServerIdleWaitMs);
-        if (!DroppedNow.empty())
+        if (!DroppedNow.empty() || Gate->SignedWaiting() > 0)
             wait = 0;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -715,6 +780,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
     P->Host->intercept = ServerIntercept;
+    enet_socket_set_option(P->Host->socket, ENET_SOCKOPT_RCVBUF, ServerReceiveBuffer);
     P->Clocks.resize(table);
     P->Queued.assign(P->Host->peerCount, 0);
     ENetAddress bound{};
@@ -728,6 +794,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Desc.PasswordRequired = !P->Password.empty();
     P->Desc.SessionName = config.SessionName.substr(0, wire::MaxSessionName);
     P->Signer = config.Key;
+    P->Gate.emplace(config.Key != nullptr);
     P->Local = Local = MakePlayerId(0x7FFFFF);
     P->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Running = true;
@@ -933,10 +1000,12 @@ struct Client::Impl {
     bool Completed = false;  // the connect attempt has had its answer
     // Before the connect: the challenge asked of the server from the host's own socket, every
     // ChallengeRetryMs until its answer (then the connect carries the token) or ChallengeGiveUpMs.
+    // A server with a key first answers with a cookie: the request is made again at once with it.
     struct Challenge {
         bool Asking = false;
         ENetAddress To{};
         Nonce ClientNonce{};
+        uint32_t Cookie = 0;  // the latest the server gave (0: none yet)
         uint32_t NextAsk = 0, GiveUp = 0;
         bool Answered = false;
         wire::ChallengeAnswer Answer;
@@ -954,8 +1023,12 @@ struct Client::Impl {
     struct Enum {
         Guid Application;
         std::vector<ENetAddress> Targets;
-        // The nonces of the latest queries: an answer counts only when it holds one of them.
+        bool Broadcast = false;  // to every server that answers, not only to its targets
+        // The nonces of the latest queries: an answer counts only when it holds one of them. A
+        // cookie answer to one of them is followed by the query again with the cookie, to the server
+        // that gave it (FollowUps of them at most for each query).
         std::array<Nonce, 8> Recent{};
+        std::array<uint8_t, 8> FollowUps{};
         size_t RecentCount = 0;
         uint32_t Count = 0;  // 0 = until the time-out
         uint32_t Sent = 0;
@@ -1001,13 +1074,20 @@ struct Client::Impl {
     // The hello for the server that answered the challenge; false (with the code to end with) when
     // the client does not join it.
     bool MakeHello(result::Code& code);
-    // Sees every datagram on the host's socket before ENet: true for the challenge's answer.
+    // Sees every datagram on the host's socket before ENet: true for the challenge's answer and a
+    // cookie.
     bool Intercept(ENetHost* host);
+    // A cookie that came on the enumeration socket from a server: the query it answers is sent
+    // again with it, to that server.
+    void FollowCookie(const uint8_t* data, size_t size, const ENetAddress& from, uint32_t now);
 };
 
 namespace {
 constexpr uint32_t ChallengeRetryMs = 250;
 constexpr uint32_t ChallengeGiveUpMs = 10000;
+// Queries sent again with a cookie, for one query: a broadcast is answered by every server of the
+// network, and a cookie's sender chooses where the query goes.
+constexpr uint8_t MaxFollowUps = 32;
 thread_local Client::Impl* ServicingClient = nullptr;
 
 int ENET_CALLBACK ClientIntercept(ENetHost* host, ENetEvent*)
@@ -1020,6 +1100,17 @@ bool Client::Impl::Intercept(ENetHost* host)
 {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
+    if (wire::IsCookie(data, size)) {
+        // The server asks for its cookie back: the request goes again at once with it.
+        Nonce nonce{};
+        uint32_t cookie = 0;
+        if (Asked.Asking && !Asked.Answered && host == Host && SameAddress(host->receivedAddress, Asked.To) &&
+            wire::ReadCookie(data, size, nonce, cookie) && nonce == Asked.ClientNonce && cookie != Asked.Cookie) {
+            Asked.Cookie = cookie;
+            Asked.NextAsk = NowMs();
+        }
+        return true;
+    }
     if (!wire::IsChallengeAnswer(data, size))
         return false;
     wire::ChallengeAnswer answer;
@@ -1054,7 +1145,7 @@ void Client::Impl::PursueChallenge(std::vector<Event>& events)
         return;
     }
     if (int32_t(now - Asked.NextAsk) >= 0) {
-        const std::vector<uint8_t> request = wire::WriteChallengeRequest(Asked.ClientNonce);
+        const std::vector<uint8_t> request = wire::WriteChallengeRequest(Asked.ClientNonce, Asked.Cookie);
         ENetBuffer buffer{const_cast<uint8_t*>(request.data()), request.size()};
         enet_socket_send(Host->socket, &Asked.To, &buffer, 1);
         Asked.NextAsk = now + ChallengeRetryMs;
@@ -1184,6 +1275,7 @@ void Client::Impl::Collect(std::vector<Event>& events)
         }
         if (int32_t(now - it->NextSend) >= 0 && (it->Count == 0 || it->Sent < it->Count)) {
             const Nonce nonce = FreshNonce();
+            it->FollowUps[it->RecentCount % it->Recent.size()] = 0;
             it->Recent[it->RecentCount++ % it->Recent.size()] = nonce;
             std::vector<uint8_t> q = wire::WriteQuery(it->Application, now, nonce);
             for (ENetAddress& target : it->Targets) {
@@ -1202,6 +1294,10 @@ void Client::Impl::Collect(std::vector<Event>& events)
         const int got = enet_socket_receive(EnumSocket, &from, &b, 1);
         if (got <= 0)
             break;
+        if (wire::IsCookie(buffer, size_t(got))) {
+            FollowCookie(buffer, size_t(got), from, now);
+            continue;
+        }
         Event e = Event::Of(Event::Answer, Generation);
         uint32_t token = 0;
         Nonce nonce{};
@@ -1219,6 +1315,32 @@ void Client::Impl::Collect(std::vector<Event>& events)
         e.From.Port = from.port;
         e.RoundTrip = now - token;
         events.push_back(std::move(e));
+    }
+}
+
+void Client::Impl::FollowCookie(const uint8_t* data, size_t size, const ENetAddress& from, uint32_t now)
+{
+    Nonce nonce{};
+    uint32_t cookie = 0;
+    if (!wire::ReadCookie(data, size, nonce, cookie))
+        return;
+    for (Enum& e : Enums) {
+        const size_t held = std::min(e.RecentCount, e.Recent.size());
+        const auto at = std::find(e.Recent.begin(), e.Recent.begin() + long(held), nonce);
+        const bool target =
+            std::any_of(e.Targets.begin(), e.Targets.end(), [&](const ENetAddress& t) { return SameAddress(t, from); });
+        if (at == e.Recent.begin() + long(held) || !(e.Broadcast || target))
+            continue;
+        uint8_t& followed = e.FollowUps[size_t(at - e.Recent.begin())];
+        if (followed >= MaxFollowUps)
+            return;
+        ++followed;
+        // The same nonce (the answer is still to that query), the clock of now (the round trip is
+        // this one's).
+        const std::vector<uint8_t> q = wire::WriteQuery(e.Application, now, nonce, cookie);
+        ENetBuffer buffer{const_cast<uint8_t*>(q.data()), q.size()};
+        enet_socket_send(EnumSocket, &from, &buffer, 1);
+        return;
     }
 }
 
@@ -1316,6 +1438,7 @@ bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t co
     Impl::Enum e;
     e.Application = application;
     const uint16_t port = host.Port && host.Port <= 65535 ? uint16_t(host.Port) : DefaultGamePort;
+    e.Broadcast = host.Host.empty();
     if (host.Host.empty()) {
         for (const std::string& t : BroadcastTargets) {
             ENetAddress a{0, port};

@@ -14,9 +14,11 @@
 // Before a client connects it fetches a challenge token from the server (net_challenge.h); the server
 // keeps no state for a connect without a valid one. A server may hold a signing key: it then proves
 // itself in the challenge's answer and in every enumeration answer (net_wire.h), a client can tell
-// which key it is joining before it says anything, and its hello is sealed to that key. Connections that are not players yet (their
-// handshake or hello still to come, or refused and closing) have a budget of their own beside the
-// players' places, per address and in all.
+// which key it is joining before it says anything, and its hello is sealed to that key. Such a server
+// signs only for a source that gave back the cookie it was first answered with (server_gate.h); the
+// client makes that round trip by itself. Connections that are not players yet (their handshake or
+// hello still to come, or refused and closing) have a budget of their own beside the players'
+// places, per address and in all.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -59,9 +61,11 @@ inline constexpr int UnintroducedPerAddress = 8;
 // address's connection.
 inline constexpr double ConnectsPerSecond = 4.0;
 inline constexpr double ConnectBurst = 16.0;
-// Challenge tokens asked from one address and port: ChallengeBurst answers, then ChallengesPerSecond
-// (a client asks once, and again every 250 ms while no answer comes); from all the ports of one
-// address together SourcePortBudget::PortsPerAddress times as many (source_budget.h).
+// A server without a key answers challenge tokens asked from one address and port within a budget:
+// ChallengeBurst answers, then ChallengesPerSecond (a client asks once, and again every 250 ms while
+// no answer comes); from all the ports of one address together SourcePortBudget::PortsPerAddress
+// times as many (source_budget.h). (A server with a key answers every request with a cookie, and
+// budgets what it signs: server_gate.h.)
 inline constexpr double ChallengesPerSecond = 8.0;
 inline constexpr double ChallengeBurst = 32.0;
 // Challenge tokens to all the addresses the server does not know of late, together (addresses by the

@@ -14,6 +14,7 @@ constexpr uint8_t AnswerMagic[4] = {'U', 'L', 'V', 'A'};
 constexpr uint8_t ChallengeRequestMagic[4] = {'U', 'L', 'V', 'C'};
 constexpr uint8_t ChallengeAnswerMagic[4] = {'U', 'L', 'V', 'T'};
 constexpr uint8_t SealedHelloMagic[4] = {'U', 'L', 'V', 'S'};
+constexpr uint8_t CookieMagic[4] = {'U', 'L', 'V', 'K'};
 // What a server's signature is over: the label of the answer's kind, then the answer up to its key.
 constexpr char ChallengeAnswerLabel[] = "ulvax challenge answer";
 constexpr char SearchAnswerLabel[] = "ulvax search answer";
@@ -258,20 +259,21 @@ bool ReadWelcome(const uint8_t* data, size_t size, uint32_t& code, PlayerId& id)
     return magic && r.Whole();
 }
 
-std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token, const Nonce& nonce)
+std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token, const Nonce& nonce, uint32_t cookie)
 {
     std::vector<uint8_t> q;
     PutBytes(q, QueryMagic, 4);
     PutBytes(q, application.data(), 16);
     PutU32(q, token);
     PutBytes(q, nonce.data(), nonce.size());
+    PutU32(q, cookie);
     q.resize(QuerySize, 0);
     return q;
 }
 
 bool IsQuery(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, QueryMagic, 4) == 0; }
 
-bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce)
+bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce, uint32_t& cookie)
 {
     if (size != QuerySize)
         return false;
@@ -280,7 +282,8 @@ bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& to
     r.Bytes(application.data(), application.size());
     token = r.U32();
     r.Bytes(nonce.data(), nonce.size());
-    const bool padded = r.Zeros(QuerySize - (4 + 16 + 4 + 16));
+    cookie = r.U32();
+    const bool padded = r.Zeros(QuerySize - (4 + 16 + 4 + 16 + 4));
     return magic && padded && r.Whole();
 }
 
@@ -329,11 +332,12 @@ bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, Nonce& nonce,
     return TakeProof(r, SearchAnswerLabel, desc.ServerKey) && r.Whole();
 }
 
-std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce)
+std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce, uint32_t cookie)
 {
     std::vector<uint8_t> c;
     PutBytes(c, ChallengeRequestMagic, 4);
     PutBytes(c, nonce.data(), nonce.size());
+    PutU32(c, cookie);
     c.resize(ChallengeRequestSize, 0);
     return c;
 }
@@ -343,12 +347,13 @@ bool IsChallengeRequest(const uint8_t* data, size_t size)
     return size >= 4 && std::memcmp(data, ChallengeRequestMagic, 4) == 0;
 }
 
-bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce)
+bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce, uint32_t& cookie)
 {
     Reader r{data, size};
     const bool magic = r.Magic(ChallengeRequestMagic);
     r.Bytes(nonce.data(), nonce.size());
-    const bool padded = r.Zeros(ChallengeRequestSize - 4 - nonce.size());
+    cookie = r.U32();
+    const bool padded = r.Zeros(ChallengeRequestSize - 4 - nonce.size() - 4);
     return magic && padded && r.Whole();
 }
 
@@ -376,6 +381,26 @@ bool ReadChallengeAnswer(const uint8_t* data, size_t size, ChallengeAnswer& answ
     answer.Token = r.U32();
     r.Bytes(answer.Challenge.data(), answer.Challenge.size());
     return magic && TakeProof(r, ChallengeAnswerLabel, answer.ServerKey) && r.Whole();
+}
+
+std::vector<uint8_t> WriteCookie(const Nonce& nonce, uint32_t cookie)
+{
+    std::vector<uint8_t> c;
+    PutBytes(c, CookieMagic, 4);
+    PutBytes(c, nonce.data(), nonce.size());
+    PutU32(c, cookie);
+    return c;
+}
+
+bool IsCookie(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, CookieMagic, 4) == 0; }
+
+bool ReadCookie(const uint8_t* data, size_t size, Nonce& nonce, uint32_t& cookie)
+{
+    Reader r{data, size};
+    const bool magic = r.Magic(CookieMagic);
+    r.Bytes(nonce.data(), nonce.size());
+    cookie = r.U32();
+    return magic && cookie != 0 && r.Whole();
 }
 
 }  // namespace platform::net::wire

@@ -7,7 +7,9 @@
 // A server with a signing key proves itself in its answers: the challenge's answer and the
 // enumeration's answer end with its public key and its signature over the whole answer before it (with
 // a label of the answer's kind), and the answer holds the client's fresh nonce, so that a copy of an
-// answer proves nothing to a later question. A reader accepts an answer that carries a key only when
+// answer proves nothing to a later question. Such a server answers a request that gives back no
+// cookie with the cookie alone (the source's token, unsigned: as cheap as reading the request), and
+// signs only for a request that gives it back (its source receives at its address). A reader accepts an answer that carries a key only when
 // the signature verifies. A client that joins a server with a key seals its hello to that key: what it
 // says (its password, its connect data and the connection's session challenge) reaches that server
 // alone, and holds for that one connection.
@@ -41,6 +43,8 @@ inline constexpr size_t QuerySize = MaxAnswerSize;
 // the token its connect must carry and the session challenge its hello gives back.
 inline constexpr size_t MaxChallengeAnswerSize = 4 + 16 + 4 + 16 + ProofSize;
 inline constexpr size_t ChallengeRequestSize = MaxChallengeAnswerSize;
+// The cookie answer: magic, the client's nonce and the cookie.
+inline constexpr size_t CookieSize = 4 + 16 + 4;
 // The sealed part of a hello: the session challenge, the password and the connect data with their
 // lengths, sealed.
 inline constexpr size_t MaxSealedHello = 16 + 1 + MaxPassword + 2 + MaxConnectData + crypto::SealOverhead;
@@ -74,10 +78,16 @@ bool ReadWelcome(const uint8_t* data, size_t size, uint32_t& code, PlayerId& id)
 
 // A datagram that begins with the query's magic is the session's own, whatever follows: a reader of
 // the game port tells it from the transport's traffic by IsQuery before ReadQuery checks its form.
-// The token is the client's (its clock, for the round trip), the nonce fresh for each query.
-std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token, const Nonce& nonce);
+// The token is the client's (its clock, for the round trip), the nonce fresh for each query, the
+// cookie the one the server gave the query's source (0: none).
+std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token, const Nonce& nonce, uint32_t cookie = 0);
 bool IsQuery(const uint8_t* data, size_t size);
-bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce);
+bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce, uint32_t& cookie);
+inline bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& token, Nonce& nonce)
+{
+    uint32_t cookie = 0;
+    return ReadQuery(data, size, application, token, nonce, cookie);
+}
 
 // The answer to a query: the token and the nonce sent back and the server's description (its session
 // name cut to MaxSessionName, its reserved bytes to MaxReservedData), signed with the key when one is
@@ -87,19 +97,32 @@ std::vector<uint8_t> WriteAnswer(uint32_t token, const Nonce& nonce, const AppDe
                                  const crypto::SigningKey* key);
 bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, Nonce& nonce, AppDesc& desc);
 
-// The challenge request (the client's nonce, echoed in the answer) and its answer. Like queries, a
-// datagram that begins with either magic is the session's own (IsChallengeRequest, IsChallengeAnswer).
+// The challenge request (the client's nonce, echoed in the answer, and the cookie it was given, 0:
+// none) and its answer. Like queries, a datagram that begins with either magic is the session's own
+// (IsChallengeRequest, IsChallengeAnswer).
 struct ChallengeAnswer {
     Nonce ClientNonce{};
     uint32_t Token = 0;
     SessionChallenge Challenge{};
     std::optional<crypto::PublicKey> ServerKey;  // when the answer was signed (and it verified)
 };
-std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce);
+std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce, uint32_t cookie = 0);
 bool IsChallengeRequest(const uint8_t* data, size_t size);
-bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce);
+bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce, uint32_t& cookie);
+inline bool ReadChallengeRequest(const uint8_t* data, size_t size, Nonce& nonce)
+{
+    uint32_t cookie = 0;
+    return ReadChallengeRequest(data, size, nonce, cookie);
+}
 std::vector<uint8_t> WriteChallengeAnswer(const ChallengeAnswer& answer, const crypto::SigningKey* key);
 bool IsChallengeAnswer(const uint8_t* data, size_t size);
 bool ReadChallengeAnswer(const uint8_t* data, size_t size, ChallengeAnswer& answer);
+
+// The cookie a server with a key answers a token request or a query with until its source gives it
+// back: the request's nonce and the cookie (never 0), unsigned. A datagram that begins with its
+// magic is the session's own (IsCookie).
+std::vector<uint8_t> WriteCookie(const Nonce& nonce, uint32_t cookie);
+bool IsCookie(const uint8_t* data, size_t size);
+bool ReadCookie(const uint8_t* data, size_t size, Nonce& nonce, uint32_t& cookie);
 
 }  // namespace platform::net::wire

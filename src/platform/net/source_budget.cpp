@@ -11,6 +11,26 @@
 
 namespace platform::net {
 
+bool SharedBudget::Take(Clock::time_point now)
+{
+    if (Stamp == Clock::time_point{})
+        Stamp = now;
+    Tokens = Left(now);
+    Stamp = std::max(Stamp, now);
+    if (Tokens < 1.0)
+        return false;
+    Tokens -= 1.0;
+    return true;
+}
+
+double SharedBudget::Left(Clock::time_point now) const
+{
+    if (Stamp == Clock::time_point{})
+        return Tokens;
+    const double seconds = std::max(0.0, std::chrono::duration<double>(now - Stamp).count());
+    return std::min(Burst, Tokens + seconds * PerSecond);
+}
+
 double SourceBudget::Refilled(const Bucket& b, Clock::time_point now, double perSecond, double burst)
 {
     const double seconds = std::max(0.0, std::chrono::duration<double>(now - b.Stamp).count());
@@ -43,15 +63,8 @@ bool SourceBudget::Take(uint64_t source, Clock::time_point now)
 {
     auto it = Sources.find(source);
     if (it == Sources.end()) {
-        if (StrangersPerSecond > 0.0) {
-            if (Strangers.Stamp == Clock::time_point{})
-                Strangers.Stamp = now;
-            Strangers.Tokens = Refilled(Strangers, now, StrangersPerSecond, StrangersPerSecond);
-            Strangers.Stamp = std::max(Strangers.Stamp, now);
-            if (Strangers.Tokens < 1.0 || Burst < 1.0)
-                return false;
-            Strangers.Tokens -= 1.0;
-        }
+        if (StrangersPerSecond > 0.0 && (Burst < 1.0 || !Strangers.Take(now)))
+            return false;
         if (Sources.size() >= MaxSources)
             MakeRoom(now);
         it = Sources.emplace(source, Bucket{Burst, now}).first;
@@ -77,6 +90,11 @@ bool SourcePortBudget::Take(uint32_t address, uint16_t port, Clock::time_point n
     if (Ports.Left(source, now) < 1.0 || !Addresses.Take(address, now))
         return false;
     return Ports.Take(source, now);
+}
+
+double SourcePortBudget::Left(uint32_t address, uint16_t port, Clock::time_point now) const
+{
+    return std::min(Ports.Left(uint64_t(port) << 32 | address, now), Addresses.Left(address, now));
 }
 
 SourceCounts::SourceCounts(Clock::duration generation, const std::array<uint64_t, 2>& key)

@@ -24,6 +24,21 @@
 
 namespace platform::net {
 
+// One budget for everything it bounds together: a burst, then a rate a second (full at the start).
+class SharedBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+    SharedBudget(double perSecond, double burst) : PerSecond(perSecond), Burst(burst), Tokens(burst) { }
+    // Takes one; false, with nothing taken, when less than one is left.
+    bool Take(Clock::time_point now);
+    double Left(Clock::time_point now) const;
+
+private:
+    double PerSecond, Burst;
+    double Tokens;
+    Clock::time_point Stamp{};  // of the first take, then of the latest
+};
+
 class SourceBudget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -32,10 +47,9 @@ public:
     static constexpr size_t FreedShare = MaxSources / 8;
 
     SourceBudget(double perSecond, double burst, double strangersPerSecond = 0.0)
-        : PerSecond(perSecond), Burst(burst), StrangersPerSecond(strangersPerSecond)
-    {
-        Strangers.Tokens = strangersPerSecond;
-    }
+        : PerSecond(perSecond), Burst(burst), StrangersPerSecond(strangersPerSecond),
+          Strangers(strangersPerSecond, strangersPerSecond)
+    { }
     // Takes one from the source's budget (and, for a stranger, from the strangers' one); false, with
     // nothing taken and nothing recorded, when less than one is left.
     bool Take(uint64_t source, Clock::time_point now);
@@ -55,29 +69,36 @@ private:
     void MakeRoom(Clock::time_point now);
 
     double PerSecond, Burst, StrangersPerSecond;
-    Bucket Strangers;  // stamped at the first stranger
+    SharedBudget Strangers;
     std::map<uint64_t, Bucket> Sources;
 };
 
 // A budget per source address and port, within a larger one per address. A client asks from one
 // port: requests that carry its address from other ports (forged ones, or other machines behind the
 // same address) spend their own ports' budgets and the address's, never the client's port's. The
-// address's bound is PortsPerAddress ports' worth (of the burst and of the rate): only a sender that
-// outruns it (thousands of requests a second with the client's address) can leave the client's
-// request unanswered, and then only as often as it outruns it. The strangers' bound is the
-// address's: an address the table does not hold is a stranger, a new port of a known address is not.
+// address's bound is portsPerAddress ports' worth (of the burst and of the rate; PortsPerAddress
+// unless given): only a sender that outruns it (thousands of requests a second with the client's
+// address) can leave the client's request unanswered, and then only as often as it outruns it. The
+// strangers' bound is the address's: an address the table does not hold is a stranger, a new port
+// of a known address is not.
 class SourcePortBudget {
 public:
     using Clock = SourceBudget::Clock;
     static constexpr double PortsPerAddress = 256.0;
 
-    SourcePortBudget(double perSecond, double burst, double strangersPerSecond = 0.0)
-        : Ports(perSecond, burst), Addresses(perSecond * PortsPerAddress, burst * PortsPerAddress, strangersPerSecond)
+    SourcePortBudget(double perSecond, double burst, double strangersPerSecond = 0.0,
+                     double portsPerAddress = PortsPerAddress)
+        : Ports(perSecond, burst), Addresses(perSecond * portsPerAddress, burst * portsPerAddress, strangersPerSecond)
     { }
     // Takes one from the budget of the address and port and from the address's; false, with
     // nothing taken, when either has less than one left (or the address is a stranger past the
     // strangers' bound).
     bool Take(uint32_t address, uint16_t port, Clock::time_point now);
+    // What the address and port could take now: the least of its port's and its address's.
+    double Left(uint32_t address, uint16_t port, Clock::time_point now) const;
+    // The sources the tables hold (each at most SourceBudget::MaxSources).
+    size_t KnownPorts() const { return Ports.Known(); }
+    size_t KnownAddresses() const { return Addresses.Known(); }
 
 private:
     SourceBudget Ports;  // by port << 32 | address

@@ -216,9 +216,14 @@ TScene::~TScene()
 
 void TScene::DeleteShip(TShip* ship)
 {
-    if (!ship)
+    if (!ship || ship->Deleting)
         return;
+    ship->Deleting = 1;
     ship->RaiseLeavingEvent();
+    // The markers the races keep of where they saw the ship last go with it: nothing is left there to
+    // find, and the races' orders on a marker turn back to the ship, which lets go of them below.
+    if (!Dying)
+        ship->RemoveRaceGhosts();
     ship->ForgetShotTargets(true);
     ReleaseReferences(ship);
     LeaveRaceAI(ship);
@@ -465,6 +470,9 @@ void TScene::DestroyShip(TShip* ship)
     // A parked ship is in no dock: it takes its own place in the world again and frees its guide (its
     // node would otherwise go with its host's model), and the ships docked at it leave (below).
     ship->LeaveDock();
+    // A parked ship is out of the battle: the races' markers of it go, as they go with a ship that is
+    // deleted (the races find it anew when it comes back).
+    ship->RemoveRaceGhosts();
     ReleaseReferences(ship);
     // The ship leaves the scene: a transmission it takes part in ends (it clears both ships' links).
     delete ship->Transmission;

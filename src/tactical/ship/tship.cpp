@@ -257,11 +257,15 @@ bool TShip::RestoreLetter(int32_t race, int32_t letter)
 
 // ---- race knowledge ----------------------------------------------------------------------------------
 
+void TShip::RemoveRaceGhosts()
+{
+    for (int32_t race = 0; race < RaceCount; ++race)
+        SetRaceGhost(race, false);
+}
+
 void TShip::MakeFullyKnown()
 {
-    if (!NetIsClient())
-        for (int32_t race = 0; race < RaceCount; ++race)
-            SetRaceGhost(race, false);
+    RemoveRaceGhosts();
     for (int32_t race = 0; race < RaceCount; ++race) {
         Detected[race] = LastDetected[race] = 1;
         Identified[race] = LastIdentified[race] = 1;

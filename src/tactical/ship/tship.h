@@ -162,6 +162,9 @@ public:
     void MakeFullyKnown();
     void RevealToRace(int32_t race);
     void SetRaceGhost(int32_t race, bool create);
+    // Every race's marker of the ship goes (not on a network client, whose markers go with the
+    // server's): the races' orders on a marker turn back to the ship.
+    void RemoveRaceGhosts();
 
     // ---- sensors and detection (sensors.cpp, detection.cpp) --------------------------------------------
     // The ship's sensor factors of this scanning pass, and the pass's per-race working values cleared.
@@ -820,6 +823,7 @@ public:
     float SparkTimer = 0.0f;
     TTransmission* Transmission = nullptr;  // the transmission the ship takes part in
     uint8_t Dismantling = 0;  // set while the destructor takes the ship apart
+    uint8_t Deleting = 0;  // set while the scene deletes the ship (a second deletion meanwhile is none)
 };
 
 // The scene's active, parked and selection lists: intrusive through the ship's own links.

@@ -309,6 +309,87 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenRequest
         1000.0, 25);
 }
 
+// Forged token requests or search queries, 30,000 a second from random sources (any address of a
+// /16, 16 source ports) or from 1,000 forged addresses: a player in the lobby has each chat line
+// echoed within 10 frames (0.2 s) all along, and a player 100 ms away joins within 100 frames (2 s).
+// (When each forged request bought a signature, the server's network thread fell behind the flood
+// and the players' datagrams were lost with the forged ones. The rate is what a sanitized server
+// reads with room to spare on a busy machine; the released one reads several times as many.)
+TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOrSearchesASecond)
+{
+    using Flood = ulvax::test::ForgedRequestFlood;
+    struct Case {
+        const char* Name;
+        Flood::Kind Kind;
+        uint32_t Addresses;  // 0: random sources
+    };
+    const Case cases[] = {
+        {"token requests from random sources", Flood::TokenRequests, 0},
+        {"token requests from 1,000 addresses", Flood::TokenRequests, 1000},
+        {"search queries from random sources", Flood::SearchQueries, 0},
+        {"search queries from 1,000 addresses", Flood::SearchQueries, 1000},
+    };
+    constexpr double Rate = 30000.0;
+    constexpr int LeadFrames = 15, JoinFrames = 100, EchoFrames = 10, Echoes = 8;
+    // The lobby's echo: its own line back on the lobby client (the hook hears every session).
+    const GNetBase *updating = nullptr, *listener = nullptr;
+    std::string line;
+    bool echoed = false;
+    NetFlow.ChatLine = [&](uint32_t, const char* text) {
+        echoed = echoed || (updating && updating == listener && line == text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto server = StartServer(true);
+        auto lobby = NewClient("ID-LOBBY");
+        ASSERT_TRUE(Join(*lobby, *server, "Lobby"));
+        auto far = NewClient("ID-FAR");
+        ulvax::test::DelayRelay relay(server->Net.Port(), std::chrono::milliseconds(50), "127.0.0.50");
+        listener = lobby.get();
+        Flood flood(server->Net.Port(), c.Kind, GameApplication, 201, c.Addresses, Rate);
+        ASSERT_EQ(flood.Ports(), 16u);
+        int echoes = 0, worstEcho = 0, sentAt = -1, joinedAt = -1;
+        for (int frame = 0; frame < LeadFrames + JoinFrames + 2 * EchoFrames; ++frame) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            Tick();
+            if (frame == LeadFrames) {
+                std::strcpy(Settings.Multiplay_PlayerName, "Far");
+                ASSERT_TRUE(far->Connect(-1, "", "127.0.0.1", relay.Port()));
+            }
+            if (sentAt < 0 && echoes < Echoes) {
+                line = "echo " + std::to_string(echoes);
+                echoed = false;
+                lobby->SendChat(0x80, line.c_str());
+                sentAt = frame;
+            }
+            for (GNetBase* s : {static_cast<GNetBase*>(server.get()), static_cast<GNetBase*>(lobby.get()),
+                                static_cast<GNetBase*>(far.get())}) {
+                updating = s;
+                s->Update(FrameStep);
+                if (s->IsServerSession())
+                    s->FlushBatches();
+            }
+            updating = nullptr;
+            if (sentAt >= 0)
+                worstEcho = std::max(worstEcho, frame - sentAt);
+            if (sentAt >= 0 && echoed) {
+                ++echoes;
+                sentAt = -1;
+            }
+            if (joinedAt < 0 && frame >= LeadFrames && HoldsNamedSlot(*far, "Far"))
+                joinedAt = frame;
+            if (joinedAt >= 0 && echoes == Echoes)
+                break;
+            std::this_thread::sleep_until(end);
+        }
+        EXPECT_TRUE(joinedAt >= 0 && joinedAt - LeadFrames <= JoinFrames)
+            << "the distant player joined after " << joinedAt - LeadFrames << " frames (-1: not at all)";
+        EXPECT_EQ(echoes, Echoes) << "echoes heard";
+        EXPECT_LE(worstEcho, EchoFrames) << "frames the slowest echo took";
+        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
+    }
+}
+
 // An imposter on another address joins under a player's identifier and is dropped for malformed
 // messages: the player joins at once from his own address; from the imposter's address the
 // identifier waits its cool-down.

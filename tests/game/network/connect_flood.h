@@ -3,12 +3,15 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,8 +145,9 @@ private:
 };
 
 // Connects that carry valid tokens from thousands of addresses (127.block.0.0/16, through one socket
-// that names each datagram's source): each address asks for its token once, then the addresses send
-// ENet connect commands with fresh connection IDs in turn, never finishing a handshake.
+// that names each datagram's source): each address asks for its token once (a cookie is one), then
+// the addresses send ENet connect commands with fresh connection IDs in turn, never finishing a
+// handshake.
 class ManyAddressTokenFlood {
 public:
     ManyAddressTokenFlood(uint16_t port, uint8_t block, uint32_t addresses) : Port(port), Rng(5309)
@@ -169,12 +173,15 @@ public:
                 uint32_t to = 0;
                 platform::net::wire::ChallengeAnswer answer;
                 while (Sources.Receive(bytes, to, 20)) {
-                    uint32_t n = 0;
-                    if (!platform::net::wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer))
-                        continue;
-                    std::memcpy(&n, answer.ClientNonce.data(), sizeof n);
-                    if (n < addresses && to == LoopbackSources::Address(block, n) && missing.erase(n))
-                        tokens[n] = answer.Token;
+                    // A server with a key answers with the cookie, which is the token; one without,
+                    // with the whole answer.
+                    if (platform::net::wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer) ||
+                        platform::net::wire::ReadCookie(bytes.data(), bytes.size(), answer.ClientNonce, answer.Token)) {
+                        uint32_t n = 0;
+                        std::memcpy(&n, answer.ClientNonce.data(), sizeof n);
+                        if (n < addresses && to == LoopbackSources::Address(block, n) && missing.erase(n))
+                            tokens[n] = answer.Token;
+                    }
                 }
             }
         }
@@ -297,6 +304,70 @@ private:
     ENetAddress To{};
     std::vector<Address> Flood;
     size_t Count = 0;
+};
+
+// Token requests or search queries with forged sources, sent from a thread of their own at a steady
+// rate from construction to destruction, as a sender that forges source addresses and ports would:
+// each datagram from an address drawn at random among the first `addresses` of 127.block.0.0/16 (0:
+// among all of it) and from one of `ports` source ports. Nothing reads what the server sends back
+// (a forger never sees it).
+class ForgedRequestFlood {
+public:
+    enum Kind { TokenRequests, SearchQueries };
+    ForgedRequestFlood(uint16_t port, Kind kind, const platform::net::Guid& application, uint8_t block,
+                       uint32_t addresses, double perSecond, int ports = 16)
+        : To(port), Block(block), Addresses(addresses ? std::min<uint32_t>(addresses, 62500) : 62500), Rate(perSecond)
+    {
+        platform::net::Nonce nonce{};
+        Request = kind == TokenRequests ? platform::net::wire::WriteChallengeRequest(nonce)
+                                        : platform::net::wire::WriteQuery(application, 1, nonce);
+        NonceAt = kind == TokenRequests ? 4 : 4 + 16 + 4;
+        for (int i = 0; i < ports; ++i)
+            if (auto s = std::make_unique<LoopbackSources>(); s->Ok())
+                Sources.push_back(std::move(s));
+        if (!Sources.empty())
+            Thread = std::thread([this] { Run(); });
+    }
+    ~ForgedRequestFlood()
+    {
+        Stop = true;
+        if (Thread.joinable())
+            Thread.join();
+    }
+    ForgedRequestFlood(const ForgedRequestFlood&) = delete;
+    ForgedRequestFlood& operator=(const ForgedRequestFlood&) = delete;
+    size_t Ports() const { return Sources.size(); }
+    size_t Count() const { return Sent; }
+
+private:
+    void Run()
+    {
+        std::mt19937 rng(6007);
+        const auto begin = std::chrono::steady_clock::now();
+        std::vector<uint8_t> request = Request;
+        while (!Stop) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            for (size_t due = size_t(seconds * Rate); Sent < due;) {
+                const uint32_t n = uint32_t(Sent);
+                std::memcpy(request.data() + NonceAt, &n, sizeof n);  // a nonce of its own
+                const LoopbackSources& from = *Sources[rng() % Sources.size()];
+                from.Send(LoopbackSources::Address(Block, rng() % Addresses), To, request);
+                Sent = Sent + 1;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+    }
+
+    uint16_t To;
+    uint8_t Block;
+    uint32_t Addresses;
+    double Rate;
+    std::vector<uint8_t> Request;
+    size_t NonceAt = 0;
+    std::vector<std::unique_ptr<LoopbackSources>> Sources;
+    std::atomic<size_t> Sent{0};
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
 };
 
 }  // namespace ulvax::test

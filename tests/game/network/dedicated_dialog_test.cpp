@@ -274,6 +274,51 @@ TEST_F(DedicatedDialogTest, EveryPlayerCanBeKickedAndNoNameReachesTheTerminalRaw
     EXPECT_FALSE(Dialog.Command("kick #"));
 }
 
+// A name that two players hold (one took a regular's name in another case) acts on neither: the
+// terminal lists both with their slots and identifiers and the slot form to use; the slot form, or
+// the name once one player holds it, acts on that one player.
+TEST_F(DedicatedDialogTest, ANameThatSeveralPlayersHoldActsOnNoneAndListsThemBySlot)
+{
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    auto taker = NewClient("ID-TAKER");
+    auto regular = NewClient("ID-REGULAR");
+    ASSERT_TRUE(Join(*taker, *server, "cyd"));
+    ASSERT_TRUE(Join(*regular, *server, "Cyd"));
+    const uint32_t takerId = taker->Own.PlayerId, regularId = regular->Own.PlayerId;
+    const std::string takerSlot = "#" + std::to_string(server->FindPlayerIndex(takerId));
+    const std::string regularSlot = "#" + std::to_string(server->FindPlayerIndex(regularId));
+
+    for (const char* command : {"ban Cyd", "kick cyd", "ban CYD"}) {
+        SCOPED_TRACE(command);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Dialog.Command(command));
+        const std::string shown = testing::internal::GetCapturedStdout();
+        EXPECT_NE(shown.find("2 players are named"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("  " + takerSlot + " \"cyd\" ID-TAKER\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("  " + regularSlot + " \"Cyd\" ID-REGULAR\n"), std::string::npos) << shown;
+        const std::string word = std::string(command).substr(0, std::string(command).find(' '));
+        EXPECT_NE(shown.find("\"" + word + " #"), std::string::npos) << "the form to use: " << shown;
+    }
+    Frames({server.get(), taker.get(), regular.get()}, 10);
+    EXPECT_NE(server->FindPlayer(takerId), nullptr);
+    EXPECT_NE(server->FindPlayer(regularId), nullptr);
+    {
+        std::lock_guard<std::mutex> hold(server->SessionLock);
+        EXPECT_TRUE(server->Bans.empty());
+    }
+
+    // By slot, the one meant; then the name is one player's again.
+    EXPECT_TRUE(Dialog.Command("ban " + takerSlot));
+    ASSERT_TRUE(Pump({server.get(), taker.get(), regular.get()}, [&] { return !server->FindPlayer(takerId); }));
+    EXPECT_NE(server->FindPlayer(regularId), nullptr);
+    EXPECT_TRUE(Dialog.Command("kick CYD"));
+    EXPECT_TRUE(Pump({server.get(), regular.get()}, [&] { return !server->FindPlayer(regularId); }));
+    std::lock_guard<std::mutex> hold(server->SessionLock);
+    ASSERT_EQ(server->Bans.size(), 1u);
+    EXPECT_STREQ(server->Bans[0].Identifier, "ID-TAKER");
+}
+
 // "stop" on a running game ends it as the host's stop button does: every client gets the finished
 // game with its scores (the results the lobby shows), not a cancelled one. A second "stop" takes the
 // finished game back to idle.

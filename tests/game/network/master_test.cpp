@@ -506,6 +506,52 @@ TEST_F(Master, AHostBackOnANewConnectionIsListedThereAtOnce)
     EXPECT_EQ(listener->HostsGone.size(), 1u);
 }
 
+// Two servers holding one key (one settings file, or a key file copied): each registration of one
+// takes the row from the other, and the master tells the connection that lost it, whose server says
+// so on its terminal (and in its log) once for that takeover, with the master it happened on.
+TEST_F(Master, TwoServersOfOneKeyAreEachToldOnceWhenTheOtherTakesTheirRow)
+{
+    auto one = Hosting("HOST-TWIN");
+    ASSERT_TRUE(Pump({one.get()}, [&] { return Directory.HostCount() == 1; }));
+    NetReportToOutput = true;
+    testing::internal::CaptureStdout();
+    auto two = Hosting("HOST-TWIN");
+    const bool oneTold = Pump({one.get(), two.get()}, [&] { return one->Master->TakeoversTold == 1; });
+    // The same notice again (a master that repeats itself) is not told twice.
+    std::vector<uint8_t> again = {uint8_t(mastermsg::ListingTaken), uint8_t(mastermsg::ListingTaken >> 8)};
+    again.resize(mastermsg::ListingTakenSize, 0);
+    std::memcpy(again.data() + 2, one->Identity.data(), one->Identity.size());
+    one->Master->OnAppMessage(again.data(), again.size());
+    Frames({one.get(), two.get()}, 20);
+    const int oneAfterFirst = one->Master->TakeoversTold, twoAfterFirst = two->Master->TakeoversTold;
+    // The first registers again (as every minute): the row is its own again, and the second is told.
+    one->RegisterWithMaster();
+    const bool twoTold = Pump({one.get(), two.get()}, [&] { return two->Master->TakeoversTold == 1; });
+    Frames({one.get(), two.get()}, 20);
+    const std::string out = testing::internal::GetCapturedStdout();
+    NetReportToOutput = false;
+    ASSERT_TRUE(oneTold) << out;
+    ASSERT_TRUE(twoTold) << out;
+    EXPECT_EQ(oneAfterFirst, 1);
+    EXPECT_EQ(twoAfterFirst, 0) << "the server that took the row is told nothing";
+    EXPECT_EQ(one->Master->TakeoversTold, 1);
+    const std::string line = "Network: another server with this server's key (" + one->Identity +
+                             ") registered with the master server 127.0.0.1:" + std::to_string(Directory.Port()) +
+                             " and took this server's row there";
+    size_t lines = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << out;
+    EXPECT_NE(out.find("give each server its own settings file"), std::string::npos) << out;
+
+    // A browser's connection takes no such notice for a host.
+    auto browser = NewClient("ID-BROWSER");
+    ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
+    ASSERT_TRUE(Pump({one.get(), two.get(), browser.get()}, [&] { return browser->HostCount() == 1; }));
+    browser->Master->OnAppMessage(again.data(), again.size());
+    EXPECT_EQ(browser->Master->TakeoversTold, 0);
+}
+
 // Line breaks and control characters in a host's texts: the master stores them as blanks, and the
 // browser shows them as blanks whether the row comes from the master or from the local network.
 TEST_F(Master, AHostsTextsAreListedAndShownWithoutControlCharacters)

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "basic/files/out_file.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/mp_files.h"
+#include "support/raw_challenge.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -103,6 +106,78 @@ TEST(MpFiles, DamagedFavouritesAreRefused)
     EXPECT_STREQ(list[0].Identifier, "i");
 }
 
+// A favourite keeps the key its server proved, after its entries under a tag; an earlier version's
+// file (no tag) is read as before, and a key section that does not fit refuses the file.
+TEST(MpFiles, FavouritesKeepTheirServersKeys)
+{
+    const std::string dir = Scratch("favourite_keys");
+    const std::string path = dir + FavouritesFileName;
+    const platform::crypto::PublicKey key = ulvax::test::TestKey("HARBOUR").Public();
+    const std::string identity = ListedIdentifier(key);
+    FavouriteEntry kept = Favourite("Harbour", identity.c_str());
+    kept.Key = key;
+    const std::vector<FavouriteEntry> list = {Favourite("Old", "ULVX-1"), kept};
+    ASSERT_TRUE(SaveFavourites(path.c_str(), list));
+    std::vector<FavouriteEntry> back;
+    ASSERT_TRUE(LoadFavourites(path.c_str(), back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FALSE(back[0].Key);
+    EXPECT_EQ(back[1].Key, key);
+    EXPECT_STREQ(back[1].Identifier, identity.c_str());
+
+    // The entries alone, as an earlier version wrote them.
+    std::vector<uint8_t> entries = {1, 0, 0, 0, 7, 0, 'H', 'a', 'r', 'b', 'o', 'u', 'r', uint8_t(identity.size()), 0};
+    entries.insert(entries.end(), identity.begin(), identity.end());
+    WriteRaw(path, "MPFAVOURITES", entries);
+    back.clear();
+    ASSERT_TRUE(LoadFavourites(path.c_str(), back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_FALSE(back[0].Key);
+
+    auto withKeys = [&](std::vector<uint8_t> keys) {
+        std::vector<uint8_t> b = entries;
+        b.insert(b.end(), {'K', 'E', 'Y', 'S'});
+        b.insert(b.end(), keys.begin(), keys.end());
+        return b;
+    };
+    const std::vector<uint8_t> own(key.begin(), key.end());
+    const platform::crypto::PublicKey otherKey = ulvax::test::TestKey("LOOKALIKE").Public();
+    std::vector<uint8_t> other = {1};
+    other.insert(other.end(), otherKey.begin(), otherKey.end());
+    std::vector<uint8_t> sound = {1};
+    sound.insert(sound.end(), own.begin(), own.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> keys;
+        bool taken;
+    } cases[] = {
+        {"its key", sound, true},
+        {"none", {0}, true},
+        {"its key, then bytes of a later version",
+         [&] {
+             auto b = sound;
+             b.insert(b.end(), {9, 9});
+             return b;
+         }(),
+         true},
+        {"a mark that is neither 0 nor 1", {2}, false},
+        {"no mark", {}, false},
+        {"a key cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), false},
+        {"another server's key", other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRaw(path, "MPFAVOURITES", withKeys(c.keys));
+        back = {Favourite("kept", "K")};
+        std::string error;
+        EXPECT_EQ(LoadFavourites(path.c_str(), back, &error), c.taken) << error;
+        EXPECT_EQ(back.size(), c.taken ? 2u : 1u);
+        if (c.taken) {
+            EXPECT_EQ(back[1].Key.has_value(), c.keys[0] == 1);
+        }
+    }
+}
+
 TEST(MpFiles, BanListLinesAndTheirOddities)
 {
     const std::string dir = Scratch("bans");
@@ -140,6 +215,46 @@ TEST(MpFiles, BanListLinesAndTheirOddities)
     EXPECT_STREQ(back[0].Identifier, "good");
     EXPECT_STREQ(back[1].Name, "L");
     EXPECT_FALSE(LoadBanList((dir + "none.dat").c_str(), back));
+}
+
+// Adding bans to a file keeps what it holds then (an identifier once, in any case) and gives back the
+// whole list; a file that is there but cannot be read (too long, a folder in its place) is left as
+// it is rather than written over with fewer bans.
+TEST(MpFiles, BansAreAddedBesideWhatTheFileHoldsAndAnUnreadableFileIsKept)
+{
+    const std::string dir = Scratch("ban_merge");
+    const std::string path = dir + "server_bannedplayers.dat";
+    std::filesystem::remove(path);
+    auto ban = [](const char* id, const char* name) {
+        BanEntry b;
+        std::strcpy(b.Identifier, id);
+        std::strcpy(b.Name, name);
+        return b;
+    };
+    std::vector<BanEntry> list = {ban("ULVX-A", "Ann")};
+    ASSERT_TRUE(AddToBanListFile(path.c_str(), list));  // no file yet: made
+    std::ofstream(path, std::ios::app) << "ULVX-B \"Bo\"\n";  // another program's ban meanwhile
+    list = {ban("ulvx-a", "Ann again"), ban("ULVX-C", "Cy")};
+    ASSERT_TRUE(AddToBanListFile(path.c_str(), list));
+    std::vector<BanEntry> back;
+    ASSERT_TRUE(LoadBanList(path.c_str(), back));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_STREQ(back[0].Identifier, "ULVX-A");
+    EXPECT_STREQ(back[1].Identifier, "ULVX-B");
+    EXPECT_STREQ(back[2].Identifier, "ULVX-C");
+    ASSERT_EQ(list.size(), 3u) << "the caller holds what the file holds";
+
+    const std::string tooLong(size_t(MaxFileEntries) * 80 + 1, 'x');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << tooLong;
+    std::string error;
+    list = {ban("ULVX-D", "Di")};
+    EXPECT_FALSE(AddToBanListFile(path.c_str(), list, &error));
+    EXPECT_NE(error.find("none of the bans it holds is lost"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), tooLong.size());
+    const std::string folder = dir + "folder_bannedplayers.dat";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(AddToBanListFile(folder.c_str(), list, &error));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST(MpFiles, GameSettingsKeepWhatTheFileDoesNotHold)

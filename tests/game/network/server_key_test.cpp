@@ -1,7 +1,8 @@
 // The server's key as the game keeps it: made at its first start beside its settings file (named after
 // it), readable by its user alone, the same identity at every start and shown when it hosts; a damaged
 // key file stops the start with a message that names it and says how to start afresh, and is left as
-// it was.
+// it was; a key that cannot be made asks for a folder the server may write, not for a file that is not
+// there.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -89,4 +90,27 @@ TEST_F(ServerKey, ADamagedKeyFileStopsTheStartByNameAndIsLeftAsItWas)
     EXPECT_NE(out.find("the server's key file " + keyPath + " holds 22 bytes"), std::string::npos) << out;
     EXPECT_NE(out.find("delete it to start afresh under a new key"), std::string::npos) << out;
     EXPECT_EQ(ReadAll(keyPath), before);
+    EXPECT_EQ(LastServerStartFailure().What, ServerStartFailure::Cause::Key);
+    EXPECT_NE(out.find(LastServerStartFailure().Text), std::string::npos) << "the screens show what the log has";
+}
+
+// No key file yet, and none can be written where it belongs (/proc takes no files, also from root):
+// the host is told to make the folder writable, not to put back or delete a file that is not there.
+TEST_F(ServerKey, AKeyThatCannotBeMadeAsksForAWritableFolder)
+{
+    NetReportToOutput = true;
+    testing::internal::CaptureStdout();
+    GServer s;
+    s.BindHost = "127.0.0.1";
+    s.AnyPort = true;
+    s.KeyPath = "/proc/ulvax_server_key_test_server.key";
+    s.BanListPath = Dir + "bans.dat";
+    const bool started = s.Start(false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    NetReportToOutput = false;
+    EXPECT_FALSE(started);
+    EXPECT_NE(out.find("the server's key file " + s.KeyPath + " cannot be written"), std::string::npos) << out;
+    EXPECT_NE(out.find("make the folder /proc/ writable"), std::string::npos) << out;
+    EXPECT_EQ(out.find("put the file back"), std::string::npos) << out;
+    EXPECT_EQ(out.find("delete it"), std::string::npos) << out;
 }

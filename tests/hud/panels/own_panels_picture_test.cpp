@@ -31,6 +31,7 @@
 #include "newgui/render/gui_render.h"
 #include "newgui/text/gui_resources.h"
 #include "script/text/text_table.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/campaign/npc.h"
 #include "universe/definitions/ship_class.h"
@@ -246,6 +247,26 @@ TEST_F(OwnPanelsPicture, TheShipPanelWithItsCrewTheButtonBarAndTheList)
     EXPECT_EQ(Compare(crew, "own_ship_panel"), "");
     EXPECT_EQ(Compare(Screen->mOwnShipBar->mAbsRect, "own_ship_bar"), "");
     EXPECT_EQ(Compare(Screen->mOwnShipList->mAbsRect, "own_ship_list"), "");
+}
+
+// Hearthguard, which carries missiles and may launch them, shown with Tallow, which carries none: the
+// panel's fire section reads "Yes" for the missiles, as it does for Hearthguard alone.
+TEST_F(OwnPanelsPicture, TheShipPanelOfTwoShipsTellsTheMissileCarriersPermission)
+{
+    for (TShip* s : {Ship, Other}) {
+        s->AIUnitIndex = Battle->Scene->TakeAIUnitIndex();
+        ASSERT_TRUE((new TAIUnit())->Init(Battle->Scene->RaceAI[0], s));
+    }
+    DeviceOf(Ship, ShardLauncher, 0)->UDev->Count = 8;
+    Ship->Forbid[1] = 1;
+    Other->Forbid[1] = 0;
+    Screen->PickObject(Ship, false);
+    Screen->PickObject(Other, true);
+    Frames(3);
+    OwnShipPanel* panel = Screen->mOwnShipPanel;
+    ASSERT_EQ(panel->mShips.size(), 2u);
+    ASSERT_TRUE(panel->mFire->mMissileButton->IsActive());
+    EXPECT_EQ(Compare(panel->mAbsRect, "own_ship_panel_two_ships"), "");
 }
 
 TEST_F(OwnPanelsPicture, TheManualPanelAndItsMovePanel)

@@ -9,6 +9,7 @@
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 #include "newgui/controls/gauge/gui_bar.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/fake_session.h"
 #include "universe/campaign/npc.h"
 
@@ -158,6 +159,53 @@ TEST_F(OwnShipPanelTest, LaunchPermissionsAndBehaviour)
             requests.push_back(&m);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(b->PlayerCommandBehaviour, 1) << "the server answers";
+}
+
+// Two ships shown, one carrying missiles and one without: the button tells the permission of the ship
+// that carries them, as it does for that ship alone (a ship without missiles has no say in it).
+TEST_F(OwnShipPanelTest, TheLaunchButtonTellsThePermissionOfTheShipsThatCarryTheWeapons)
+{
+    RaceAI(0, RelationHostile);
+    TShip* carrier = ShipWith({dev::ShardLauncher});
+    TShip* escort = ShipWith({dev::PulseLance});
+    TShip* second = ShipWith({dev::ShardLauncher});
+    for (TShip* s : {carrier, escort, second}) {
+        s->AIUnitIndex = Scene->TakeAIUnitIndex();
+        ASSERT_TRUE((new TAIUnit())->Init(Scene->RaceAI[0], s));
+        ASSERT_NE(s->AIUnit, nullptr);
+    }
+    carrier->Devices.First->UDev->Count = 6;
+    second->Devices.First->UDev->Count = 6;
+    carrier->Forbid[1] = 1;  // may launch
+    escort->Forbid[1] = 0;
+    second->Forbid[1] = 0;
+    LaunchButton* missiles = Panel()->mFire->mMissileButton;
+    struct Case {
+        const char* what;
+        std::vector<TShip*> shown;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"the carrier alone", {carrier}, true},
+        {"the carrier and the escort", {carrier, escort}, true},
+        {"the escort and the carrier", {escort, carrier}, true},
+        {"two carriers, one forbidden", {carrier, second, escort}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            Screen->PickObject(c.shown[i], i > 0);
+        Frame();
+        EXPECT_TRUE(missiles->IsVisible());
+        EXPECT_EQ(missiles->IsActive(), c.yes);
+    }
+    // A click with the carrier and the escort shown forbids what the button showed as allowed.
+    Screen->PickObject(carrier, false);
+    Screen->PickObject(escort, true);
+    Frame();
+    missiles->Click();
+    EXPECT_EQ(carrier->Forbid[1], 0);
+    EXPECT_FALSE(missiles->IsActive());
 }
 
 TEST_F(OwnShipPanelTest, TitlesCompactModeAndTheScriptsFullPanelFlag)

@@ -1,6 +1,6 @@
 // The picks that walk the own ship list: 'A' selects the ship of every ship row in the list's order,
-// Shift+digit picks the row's ship of that number, and when the last selected ship leaves the first
-// row's ship is picked. The ships are made in another order than the list shows them (sorted by
+// Shift+digit picks the row's ship of that number, and when the last selected ship leaves no row's
+// ship is picked in its place. The ships are made in another order than the list shows them (sorted by
 // damage, the most damaged first), so that the battle's order cannot pass for the list's. And the
 // button bar, which shows the selection that is left when a selected ship leaves.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "hud/ownship/own_ship_button_bar.h"
 #include "hud/ownship/own_ship_list.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 
 namespace {
@@ -67,22 +68,20 @@ TEST_F(SelectionByList, AllShipsAndTheirNumbersFollowTheListsRows)
     EXPECT_EQ(Selected(), (std::vector<int>{3, 2}));
 }
 
-TEST_F(SelectionByList, WhenTheLastSelectedShipLeavesTheFirstRowsShipIsPicked)
+TEST_F(SelectionByList, WhenTheLastSelectedShipLeavesNoRowsShipIsPicked)
 {
-    // Each way the last selected ship can go: the first row's ship that is left comes next.
-    struct Case {
-        const char* What;
-        TShip* Leaving;
-        int Picked;
-    };
-    for (const Case& c : {Case{"a ship between the rows", Three, 2}, Case{"the first row's ship", Two, 1}}) {
-        SCOPED_TRACE(c.What);
-        Screen->PickObject(c.Leaving, false);
+    // Each way the last selected ship can go in the list: nothing takes its place, and the own panels
+    // show nothing.
+    for (TShip* leaving : {Three, Two}) {
+        Screen->PickObject(leaving, false);
         Frame();
-        Scene->DeleteShip(c.Leaving);
-        EXPECT_EQ(Selected(), std::vector<int>{c.Picked});
-        EXPECT_EQ(Current(), c.Picked);
+        Scene->DeleteShip(leaving);
+        EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(Current(), 0);
+        EXPECT_EQ(Screen->mOwnShipBar->mShip, nullptr);
         Frame();
+        EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(Screen->mOwnShipPanel->mOpenState, GuiClosed) << "the own ship panel shows a ship";
     }
 }
 
@@ -99,9 +98,9 @@ TEST_F(SelectionByList, TheButtonBarShowsTheSelectionThatIsLeft)
     EXPECT_EQ(Selected(), std::vector<int>{1});
     EXPECT_EQ(Screen->mOwnShipBar->mShip, One);
     EXPECT_NE(Screen->mOwnShipBar->mOpenState, GuiClosed);
-    // The last one goes: the bar is cleared (the first row's ship is then picked anew).
+    // The last one goes: the bar is cleared.
     Scene->DeleteShip(One);
-    EXPECT_NE(Screen->mOwnShipBar->mShip, One);
+    EXPECT_EQ(Screen->mOwnShipBar->mShip, nullptr);
 }
 
 // The battle starts with a ship selected (here the barge). A plain click on another ship selects that

@@ -182,6 +182,67 @@ TEST_F(TacticalInput, ShipsThatLeftTheBattleGetNoOrder)
     Scene->ActiveShips.Append(B);
 }
 
+// The pointer rests on an enemy while the right clicks order the one selected ship against it; that
+// ship is lost, each way a ship goes. No other ship is selected in its place: the next right clicks
+// at the resting pointer order nothing, and the message line says that no ship is selected. The
+// player's next pick takes the orders again.
+TEST_F(TacticalInput, WhenTheLastSelectedShipIsLostTheClicksOrderNoOtherShip)
+{
+    RecordingCommand close("Close");
+    const std::string said = [] {
+        std::string text = TextTable.Find("taccap_NoShipSelected");
+        for (char& ch : text)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return text;
+    }();
+    struct Way {
+        const char* what;
+        void (*lose)(TScene&, TShip*);
+    };
+    const Way ways[] = {
+        {"it leaves the battle", [](TScene& scene, TShip* s) { scene.DeleteShip(s); }},
+        {"it is destroyed", [](TScene&, TShip* s) { s->StartExplosion(-1.0f); }},
+        {"the screen is told it went", [](TScene&, TShip* s) { TacticalScreen->OnShipRemoved(s); }},
+    };
+    float x = 400.0f;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        TShip* hauler = ShipAt(0, x, 100, x + 40, 140);
+        x += 60.0f;
+        Screen->Update(0.05f);  // the own ship list shows every own ship's row: any could be picked
+        Click(x - 40, 120);
+        ASSERT_EQ(Selected(), std::vector<int>{hauler->Index});
+        Move(120, 320);  // the pointer rests on the enemy E
+        Press(GuiButtonRight, GuiModRight);
+        Release(GuiButtonRight);
+        ASSERT_EQ(close.mGiven.size(), 1u);
+        close.mGiven.clear();
+
+        way.lose(*Scene, hauler);
+        Move(120, 320);  // the frame's repeat at the still pointer
+        EXPECT_TRUE(Selected().empty()) << "a ship was selected in the lost one's place";
+        for (TShip* s : {A, B, C})
+            EXPECT_FALSE(s->Selected) << s->Index;
+        EXPECT_EQ(HudState.CursorCommand, nullptr) << "an order mark with nothing selected";
+        for (int click = 0; click < 2; ++click) {
+            Screen->mStatusText.Clear();
+            Press(GuiButtonRight, GuiModRight);
+            Release(GuiButtonRight);
+            EXPECT_TRUE(close.mGiven.empty()) << "the right click gave an order";
+            EXPECT_EQ(std::string(Screen->mStatusText.Text()), said);
+        }
+        // A ship the player picks takes the next order.
+        Click(120, 120);
+        RightClick(120, 320);
+        ASSERT_EQ(close.mGiven.size(), 1u);
+        EXPECT_EQ(close.mGiven[0].Unit, A);
+        close.mGiven.clear();
+        Screen->mStatusText.Clear();
+        HudState.Selection.Clear();
+        Screen->RefreshPanels();
+    }
+}
+
 TEST_F(TacticalInput, RemovingTheHoveredTargetDropsTheOrder)
 {
     RecordingCommand close("Close");
@@ -240,6 +301,7 @@ TEST_F(TacticalInput, KeysThatDoNothingWithTheSelectionSayWhy)
         {"R with nothing selected", {}, 'R', 0, "taccap_SectionsNeedOneShip"},
         {"Ctrl+S with nothing selected", {}, 'S', GuiModCtrl, "taccap_SquadronsNeedShips"},
         {"Ctrl+S with ships that carry none", {120, 220}, 'S', GuiModCtrl, "taccap_NoSquadronsAboard"},
+        {"S with no ship that carries squadrons", {120}, 'S', 0, "taccap_NoSquadronsInBattle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

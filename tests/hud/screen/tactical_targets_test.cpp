@@ -194,19 +194,21 @@ TEST_F(TacticalTargets, ScriptsSelectSquadronsAndSortTheListsByKnownKeys)
 
 TEST_F(TacticalTargets, ASquadronThatGoesHandsTheSelectionOn)
 {
-    Screen->Update(0.05f);  // the own ship list's rows: the pick after the last ship left reads them
+    Screen->Update(0.05f);  // the own ship list shows its rows: their ships are there to be picked
     Press('S');
     ASSERT_EQ(HudState.CurrentSquadron, L2);
     // The current squadron goes: the first one left becomes current.
     Screen->OnSquadronRemoved(static_cast<TDevice*>(L2));
     EXPECT_EQ(Selection(), std::vector<cScriptObject*>{L1});
     EXPECT_EQ(HudState.CurrentSquadron, L1);
-    // The last one goes: its carrier is selected.
+    // The last one goes: nothing is selected in its place (not its carrier either, which the right
+    // clicks would then send against the enemy).
     Screen->OnSquadronRemoved(static_cast<TDevice*>(L1));
-    EXPECT_EQ(HudState.SelMode, SelShips);
-    EXPECT_EQ(Selected(), std::vector<int>{K1->Index});
-    // A carrier that leaves the battle takes its squadrons out of the selection; the first own ship
-    // left is selected.
+    EXPECT_TRUE(Selection().empty());
+    EXPECT_EQ(HudState.CurrentSquadron, nullptr);
+    EXPECT_FALSE(K1->Selected);
+    // A carrier that leaves the battle takes its squadrons out of the selection; with the last one
+    // gone nothing is selected.
     Press('S');
     Scene->DeleteShip(K1);
     K1 = nullptr;
@@ -215,8 +217,8 @@ TEST_F(TacticalTargets, ASquadronThatGoesHandsTheSelectionOn)
     Scene->DeleteShip(K2);
     K2 = nullptr;
     L2 = nullptr;
-    EXPECT_EQ(HudState.SelMode, SelShips);
-    EXPECT_EQ(Selected(), std::vector<int>{A->Index});
+    EXPECT_TRUE(Selection().empty());
+    EXPECT_FALSE(A->Selected);
 }
 
 TEST_F(TacticalTargets, StoredGroupsAreTheBattlesGroups)

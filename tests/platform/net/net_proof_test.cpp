@@ -1,6 +1,7 @@
 // A server with a signing key: its challenge's answer and its enumeration answers prove the key, a
 // client joins only a key it takes and seals its hello to it, and the server takes only hellos sealed
-// to it and made for the connection they come on. Copies of its answers prove nothing later.
+// to it and made for the connection they come on. Copies of its answers prove nothing later. It
+// signs only for a source that gave back the cookie it was first answered with.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
 #include "session_fixture.h"
+#include "support/loopback_sources.h"
 #include "support/raw_challenge.h"
 
 using namespace platform::net;
@@ -53,9 +55,10 @@ result::Code Join(Client& client, ClientLog& log, const Session& s, const Client
 }
 
 // A raw connection of the test's own: connects from the host (whose socket was given the answer) with
-// the answer's token and sends the hello bytes; the welcome's code (-1 when none came).
+// the answer's token and sends the hello bytes (copies times in a row); the welcome's code (-1 when
+// none came).
 int RawHello(ulvax::test::RawHost& raw, uint16_t port, const wire::ChallengeAnswer& answer,
-             const std::vector<uint8_t>& hello)
+             const std::vector<uint8_t>& hello, int copies = 1)
 {
     const ENetAddress to = ulvax::test::Loopback("127.0.0.1", port);
     ENetPeer* peer = enet_host_connect(raw.Host, &to, SessionChannels, answer.Token);
@@ -64,8 +67,9 @@ int RawHello(ulvax::test::RawHost& raw, uint16_t port, const wire::ChallengeAnsw
         ENetEvent ev;
         while (enet_host_service(raw.Host, &ev, 5) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT)
-                enet_peer_send(peer, ControlChannel,
-                               enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+                for (int c = 0; c < copies; ++c)
+                    enet_peer_send(peer, ControlChannel,
+                                   enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 uint32_t code = 0;
                 PlayerId id = 0;
@@ -173,6 +177,26 @@ TEST(ServerProof, OnlyAHelloSealedToTheKeyForItsOwnConnectionIsTaken)
     EXPECT_EQ(Join(client, log, s, Expecting(key->Public())), 0);
 }
 
+// A connection that sends its hello several times in a row (all of them arrive before the server
+// looks at the first) becomes one player: the server opens and asks about its hello once.
+TEST(ServerProof, AHelloSentAgainOnTheSameConnectionMakesNoSecondPlayer)
+{
+    const auto key = SharedKey("SERVER");
+    Session s(0, "", key);
+    ulvax::test::RawHost raw("127.0.0.8", 1);
+    ASSERT_NE(raw.Host, nullptr);
+    wire::ChallengeAnswer answer;
+    ASSERT_TRUE(ulvax::test::FetchChallenge(raw.Host, ulvax::test::Loopback("127.0.0.1", s.Host.Port()), answer));
+    wire::Hello said;
+    said.Application = App;
+    said.ConnectData = {'t', 'w', 'i', 'c', 'e'};
+    EXPECT_EQ(RawHello(raw, s.Host.Port(), answer, ulvax::test::HelloAfter(answer, said), 3), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard<std::mutex> hold(s.Log.Lock);
+    EXPECT_EQ(s.Log.ConnectData.size(), 1u);
+    EXPECT_EQ(s.Log.Created.size(), 1u);
+}
+
 // The enumeration answer carries the server's key. A fake at another address that answers the
 // client's search with a copy of an answer the server gave it earlier (or with the copy's nonce made
 // the client's) is not believed.
@@ -191,7 +215,8 @@ TEST(ServerProof, AnAnswerCopiedFromAnEarlierSearchIsNotBelieved)
         EXPECT_EQ(*log.Answers[0].ServerKey, key->Public());
     }
 
-    // The fake asks the server itself, and keeps the answer.
+    // The fake asks the server itself (again with the cookie it is answered first), and keeps the
+    // answer.
     ENetSocket fake = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ASSERT_NE(fake, ENET_SOCKET_NULL);
     ENetAddress fakeAt = ulvax::test::Loopback("127.0.0.9", 0);
@@ -216,6 +241,20 @@ TEST(ServerProof, AnAnswerCopiedFromAnEarlierSearchIsNotBelieved)
     std::vector<uint8_t> copy;
     ENetAddress from{};
     ASSERT_TRUE(receive(copy, from));
+    Nonce cookieFor{};
+    uint32_t cookie = 0;
+    ASSERT_TRUE(wire::ReadCookie(copy.data(), copy.size(), cookieFor, cookie));
+    const std::vector<uint8_t> again = wire::WriteQuery(App, 1, earlier, cookie);
+    ENetBuffer q2{const_cast<uint8_t*>(again.data()), again.size()};
+    enet_socket_send(fake, &server, &q2, 1);
+    ASSERT_TRUE(receive(copy, from));
+    {
+        uint32_t token = 0;
+        Nonce nonce{};
+        AppDesc signedCopy;
+        ASSERT_TRUE(wire::ReadAnswer(copy.data(), copy.size(), token, nonce, signedCopy));
+        ASSERT_TRUE(signedCopy.ServerKey.has_value());
+    }
 
     for (const bool patched : {false, true}) {
         SCOPED_TRACE(patched ? "the copy with the client's nonce" : "the copy as it came");
@@ -237,4 +276,80 @@ TEST(ServerProof, AnAnswerCopiedFromAnEarlierSearchIsNotBelieved)
         EXPECT_EQ(log.Answers.size(), answers);
     }
     enet_socket_destroy(fake);
+}
+
+// Token requests and queries from 300 sources (as forged ones would come) are each answered with the
+// source's cookie alone, smaller than the request; a guessed cookie gets the cookie again; a source
+// that gives its cookie back gets the signed answer, whose token is that cookie.
+TEST(ServerProof, StrangersGetACookieAndOnlyOneGivenBackIsSigned)
+{
+    const auto key = SharedKey("SERVER");
+    Session s(0, "", key);
+    ulvax::test::LoopbackSources sources;
+    ASSERT_TRUE(sources.Ok());
+    const auto source = [](uint32_t n) { return ulvax::test::LoopbackSources::Address(77, n); };
+    const auto nonceOf = [](uint32_t n, bool search) {
+        Nonce nonce{};
+        std::memcpy(nonce.data(), &n, sizeof n);
+        nonce[15] = search ? 1 : 0;
+        return nonce;
+    };
+    const auto tokenRequest = [&](uint32_t n, uint32_t cookie) {
+        return wire::WriteChallengeRequest(nonceOf(n, false), cookie);
+    };
+    const auto query = [&](uint32_t n, uint32_t cookie) { return wire::WriteQuery(App, 5, nonceOf(n, true), cookie); };
+    constexpr uint32_t Sources = 300, Round = 25;  // a round's requests and answers fit the sockets
+    std::vector<uint8_t> bytes;
+    uint32_t to = 0;
+    uint32_t cookies = 0, others = 0, tokenCookie = 0, searchCookie = 0;
+    for (uint32_t first = 0; first < Sources; first += Round) {
+        for (uint32_t n = first; n < first + Round; ++n) {
+            sources.Send(source(n), s.Host.Port(), tokenRequest(n, 0));
+            sources.Send(source(n), s.Host.Port(), query(n, 0));
+        }
+        while (cookies + others < 2 * (first + Round) && sources.Receive(bytes, to, 2000)) {
+            Nonce nonce{};
+            uint32_t cookie = 0;
+            if (!wire::ReadCookie(bytes.data(), bytes.size(), nonce, cookie)) {
+                ++others;
+                continue;
+            }
+            ++cookies;
+            uint32_t n = 0;
+            std::memcpy(&n, nonce.data(), sizeof n);
+            EXPECT_EQ(to, source(n)) << "a cookie to its own source";
+            if (n == 0)
+                (nonce[15] ? searchCookie : tokenCookie) = cookie;
+        }
+    }
+    EXPECT_EQ(cookies, 2 * Sources);
+    EXPECT_EQ(others, 0u) << "answers other than cookies";
+    ASSERT_NE(tokenCookie, 0u);
+    ASSERT_NE(searchCookie, 0u);
+    EXPECT_EQ(tokenCookie, searchCookie) << "one source, one port: one cookie";
+
+    // A guessed cookie: the cookie again.
+    sources.Send(source(0), s.Host.Port(), tokenRequest(0, tokenCookie ^ 0x10000u));
+    ASSERT_TRUE(sources.Receive(bytes, to, 2000));
+    EXPECT_TRUE(wire::IsCookie(bytes.data(), bytes.size()));
+
+    // Given back: signed, with the cookie as the token.
+    sources.Send(source(0), s.Host.Port(), tokenRequest(0, tokenCookie));
+    ASSERT_TRUE(sources.Receive(bytes, to, 2000));
+    wire::ChallengeAnswer answer;
+    ASSERT_TRUE(wire::ReadChallengeAnswer(bytes.data(), bytes.size(), answer));
+    EXPECT_EQ(answer.ClientNonce, nonceOf(0, false));
+    EXPECT_EQ(answer.Token, tokenCookie);
+    ASSERT_TRUE(answer.ServerKey.has_value());
+    EXPECT_EQ(*answer.ServerKey, key->Public());
+    sources.Send(source(0), s.Host.Port(), query(0, searchCookie));
+    ASSERT_TRUE(sources.Receive(bytes, to, 2000));
+    uint32_t clock = 0;
+    Nonce nonce{};
+    AppDesc desc;
+    ASSERT_TRUE(wire::ReadAnswer(bytes.data(), bytes.size(), clock, nonce, desc));
+    EXPECT_EQ(nonce, nonceOf(0, true));
+    EXPECT_EQ(clock, 5u);
+    ASSERT_TRUE(desc.ServerKey.has_value());
+    EXPECT_EQ(*desc.ServerKey, key->Public());
 }

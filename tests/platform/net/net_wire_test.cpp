@@ -150,8 +150,16 @@ TEST(SessionPackets, QueryAndAnswerReadBackAndBadFormsAreRefused)
     EXPECT_EQ(app, WireApp);
     EXPECT_EQ(token, 0xDEADBEEFu);
     EXPECT_EQ(nonce, WireNonce);
+    // The cookie a query gives back reads back; none reads as 0.
+    uint32_t cookie = 1;
+    ASSERT_TRUE(wire::ReadQuery(query.data(), query.size(), app, token, nonce, cookie));
+    EXPECT_EQ(cookie, 0u);
+    const std::vector<uint8_t> withCookie = wire::WriteQuery(WireApp, 5, WireNonce, 0xC00C1E);
+    ASSERT_TRUE(wire::ReadQuery(withCookie.data(), withCookie.size(), app, token, nonce, cookie));
+    EXPECT_EQ(cookie, 0xC00C1Eu);
+    EXPECT_EQ(withCookie.size(), query.size());
     // A short or long datagram with the magic is still the session's, but not a query it answers.
-    for (const std::vector<uint8_t>& bad : {Cut(query, 1), Plus(query, 0)}) {
+    for (const std::vector<uint8_t>& bad : {Cut(query, 1), Plus(query, 0), Flipped(withCookie, 4 + 16 + 4 + 16 + 4)}) {
         EXPECT_TRUE(wire::IsQuery(bad.data(), bad.size()));
         EXPECT_FALSE(wire::ReadQuery(bad.data(), bad.size(), app, token, nonce));
     }
@@ -214,9 +222,16 @@ TEST(SessionPackets, ChallengeAnswersReadBackWithTheirKeyAndChangedOnesAreRefuse
 {
     const std::vector<uint8_t> request = wire::WriteChallengeRequest(WireNonce);
     Nonce nonce{};
-    ASSERT_TRUE(wire::ReadChallengeRequest(request.data(), request.size(), nonce));
+    uint32_t cookie = 1;
+    ASSERT_TRUE(wire::ReadChallengeRequest(request.data(), request.size(), nonce, cookie));
     EXPECT_EQ(nonce, WireNonce);
-    for (const std::vector<uint8_t>& bad : {Cut(request, 1), Plus(request, 0), Flipped(request, request.size() - 1)})
+    EXPECT_EQ(cookie, 0u);
+    const std::vector<uint8_t> withCookie = wire::WriteChallengeRequest(WireNonce, 0xC00C1E);
+    ASSERT_TRUE(wire::ReadChallengeRequest(withCookie.data(), withCookie.size(), nonce, cookie));
+    EXPECT_EQ(cookie, 0xC00C1Eu);
+    EXPECT_EQ(withCookie.size(), request.size());
+    for (const std::vector<uint8_t>& bad :
+         {Cut(request, 1), Plus(request, 0), Flipped(request, request.size() - 1), Flipped(withCookie, 4 + 16 + 4)})
         EXPECT_FALSE(wire::ReadChallengeRequest(bad.data(), bad.size(), nonce));
 
     wire::ChallengeAnswer a;
@@ -245,4 +260,25 @@ TEST(SessionPackets, ChallengeAnswersReadBackWithTheirKeyAndChangedOnesAreRefuse
         wire::ChallengeAnswer read;
         EXPECT_FALSE(wire::ReadChallengeAnswer(changed.data(), changed.size(), read)) << at;
     }
+}
+
+// The cookie a server with a key answers first: it reads back, is smaller than either request it
+// answers, and only its exact form with a cookie other than 0 is read.
+TEST(SessionPackets, CookiesReadBackAndAreSmallerThanTheRequestsTheyAnswer)
+{
+    const std::vector<uint8_t> cookie = wire::WriteCookie(WireNonce, 0x0BADC0DE);
+    EXPECT_EQ(cookie.size(), wire::CookieSize);
+    EXPECT_LT(cookie.size(), wire::ChallengeRequestSize);
+    EXPECT_LT(cookie.size(), wire::QuerySize);
+    ASSERT_TRUE(wire::IsCookie(cookie.data(), cookie.size()));
+    Nonce nonce{};
+    uint32_t value = 0;
+    ASSERT_TRUE(wire::ReadCookie(cookie.data(), cookie.size(), nonce, value));
+    EXPECT_EQ(nonce, WireNonce);
+    EXPECT_EQ(value, 0x0BADC0DEu);
+    const std::vector<uint8_t> none = wire::WriteCookie(WireNonce, 0);
+    for (const std::vector<uint8_t>& bad :
+         {Cut(cookie, 1), Plus(cookie, 0), none, wire::WriteChallengeRequest(WireNonce)})
+        EXPECT_FALSE(wire::ReadCookie(bad.data(), bad.size(), nonce, value)) << bad.size();
+    EXPECT_FALSE(wire::IsCookie(cookie.data(), 3));
 }

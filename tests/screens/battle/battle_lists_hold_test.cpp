@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "hud/selection/hud_state.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
+#include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -209,10 +211,11 @@ TEST_F(BattleListsHold, TheEnemyListHoldsStillUnderTheRestingPointerThroughTheFi
 
 // Two own ships are selected and the pointer rests on the row of an enemy that the side keeps in
 // sight; one of the two is destroyed. The right click at the unmoved pointer gives the order to the
-// ship left, on the row's ship. When that one is destroyed too, the first ship of the own list is
-// selected in their place and the right click orders it. So does every right click after that while
-// the pointer rests, whatever the fight takes, hides or shows meanwhile, as long as a selected ship
-// can take the order.
+// ship left, on the row's ship. When that one is destroyed too, no other ship is selected in their
+// place: the right clicks at the resting pointer order nothing and the message line says that no ship
+// is selected. Once the player selects his ships again, every right click while the pointer rests
+// orders them, whatever the fight takes, hides or shows meanwhile, as long as a selected ship can take
+// the order.
 TEST_F(BattleListsHold, ARightClickAtTheRestingPointerOrdersTheShipsLeftAfterASelectedShipIsLost)
 {
     StartFight(20261216);
@@ -251,18 +254,32 @@ TEST_F(BattleListsHold, ARightClickAtTheRestingPointerOrdersTheShipsLeftAfterASe
     EXPECT_NE(orders.find("given to 1 unit(s) on \"" + name + "\""), std::string::npos)
         << "the right click's order after the loss: " << orders;
 
-    // The other selected ship is lost too: the selection empties, the first ship of the own list is
-    // selected in its place, and the right click at the resting pointer orders that ship.
+    // The other selected ship is lost too: the selection empties and stays empty; the right clicks at
+    // the resting pointer order no other ship, and the message line says why.
     kept->StartExplosion(-1.0f);
     for (int frame = 0; frame < 50 && HudState.Selection.Contains(kept); ++frame)
         QuickFrame();
-    ASSERT_EQ(HudState.Selection.Count(), 1) << "no ship was selected in the place of the lost ones";
+    ASSERT_FALSE(HudState.Selection.Contains(kept)) << "the destroyed ship is still selected";
+    EXPECT_TRUE(HudState.Selection.Empty()) << "a ship was selected in the place of the lost ones";
+    ASSERT_TRUE(InScene(ship) && ship->IsDetectedBy(race)) << name << " is out of sight: the case is not played";
+    std::string said = TextTable.Find("taccap_NoShipSelected");
+    for (char& c : said)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (int click = 0; click < 3; ++click) {
+        orders = RightClickAt(pointer);
+        EXPECT_EQ(orders.find("Order \""), std::string::npos) << "a right click with nothing selected: " << orders;
+        EXPECT_EQ(std::string(TacticalScreen->mStatusText.Text()), said);
+        for (int frame = 0; frame < 5; ++frame)
+            QuickFrame();
+    }
+
+    // The player selects his ships again: the clicks at the resting pointer order them.
+    game->OnWindowMessage(msg::KeyDown, 'A', 0);
+    game->OnWindowMessage(msg::KeyUp, 'A', msg::KeyReleaseFlag);
+    QuickFrame();
+    ASSERT_FALSE(HudState.Selection.Empty());
     TacticalCommand* close = FindTacticalCommand("Close");
     ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(InScene(ship) && ship->IsDetectedBy(race)) << name << " is out of sight: the case is not played";
-    orders = RightClickAt(pointer);
-    EXPECT_NE(orders.find("given to 1 unit(s) on \"" + name + "\""), std::string::npos)
-        << "the right click's order once the selection emptied: " << orders;
 
     // The fight goes on under the resting pointer, a right click every second and a half.
     int clicks = 0, lostClicks = 0;

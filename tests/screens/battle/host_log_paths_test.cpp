@@ -1,6 +1,6 @@
 // The files a host's server reads name themselves in the log by their places on disk: the server that
 // the start-server screen starts, in a program folder whose name has capitals, tells of its ban list
-// beside the program and of the chosen game's settings in the save folder with the paths a player
+// beside its settings and of the chosen game's settings in the save folder with the paths a player
 // finds them under, not with the game's own backslash form of them.
 #include <filesystem>
 #include <fstream>
@@ -61,10 +61,10 @@ TEST_F(HostLogPaths, TheServersFilesAreNamedInTheLogByTheirPlacesOnDisk)
     text << in.rdbuf();
     const std::string log = text.str();
 
-    // No ban list yet: the log says so with the file's path beside the program.
+    // No ban list yet: the log says so with the file's path beside the settings.
     const std::vector<std::string> bans = PathsAfter(log, "Ban list: ");
     ASSERT_EQ(bans.size(), 1u) << log;
-    EXPECT_EQ(bans[0], (Root / BanListFileName).string()) << log;
+    EXPECT_EQ(bans[0], (Root / "settings_bannedplayers.dat").string()) << log;
     // The chosen game has no stored settings yet: the log names where they would be.
     const std::vector<std::string> settings = PathsAfter(log, "Game settings: ");
     ASSERT_FALSE(settings.empty()) << log;

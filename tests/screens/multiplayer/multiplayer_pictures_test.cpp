@@ -19,6 +19,7 @@
 #include "basic/device/dspace.h"
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
+#include "game/network/listed_identifier.h"
 #include "game/network/net_fixture.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quads.h"
@@ -41,6 +42,7 @@
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "support/png_image.h"
+#include "support/raw_challenge.h"
 #include "support/test_paths.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -267,6 +269,7 @@ TEST_F(MultiplayerPictures, TheServerBrowserListsItsHostsWithOneSelected)
 {
     auto client = NewClient("CLIENT-ID");
     client->FavouritesPath = Dir + "favourites.dat";
+    client->EnumPort = 9;  // no game on this machine answers the local search: the rows are the test's
     GSMP_ServerBrowser browser(&Queue);
     {
         std::lock_guard<std::mutex> hold(client->HostLock);
@@ -324,6 +327,37 @@ TEST_F(MultiplayerPictures, TheServerBrowserListsItsHostsWithOneSelected)
             EXPECT_NEAR(inkMiddle(cell[0] + 3, top + 3, cell[1] - 3, top + h - 3), middle, 2.5)
                 << "the text of the cell at " << cell[0];
     }
+    browser.Deactivate(false);
+}
+
+// The player joined Kess Prime Watch; a row that took its name under another key stands below it,
+// selected: its name and the game cells in the warning colour, saying it is not the server joined
+// before, the info box naming the server known by that name, and the password prompt's warning.
+TEST_F(MultiplayerPictures, TheServerBrowserMarksARowThatTookTheNameOfAServerJoinedBefore)
+{
+    auto client = NewClient("CLIENT-ID");
+    client->FavouritesPath = Dir + "favourites.dat";
+    client->EnumPort = 9;
+    const platform::crypto::PublicKey joined = ulvax::test::TestKey("KESS").Public();
+    client->RecordJoin(joined, "Kess Prime Watch");
+    GSMP_ServerBrowser browser(&Queue);
+    HostEntry own = Host("", "Kess Prime Watch", "Ember Duel", 7, 118, true);
+    SetField(own.Info.Identifier, ListedIdentifier(joined).c_str());
+    HostEntry copy = Host("", "KESS PRIME WATCH", "Ember Duel", 0, 12, true);
+    SetField(copy.Info.Identifier, ListedIdentifier(ulvax::test::TestKey("LOOKALIKE").Public()).c_str());
+    copy.HostText = "203.0.113.9";
+    copy.Port = 46072;
+    {
+        std::lock_guard<std::mutex> hold(client->HostLock);
+        client->HostList = {Host("KEY-A", "Ember Hall", "Cinder Melee", 3, 42, false), own, copy};
+        client->HostListChanged = true;
+    }
+    browser.Activate(false);
+    browser.OnUpdate(0.0f, true);
+    ASSERT_EQ(browser.mList->Count(), 3);
+    browser.SelectHost(copy.Info.Identifier);
+    browser.OnUpdate(0.0f, true);
+    EXPECT_EQ(Picture(browser, "server_browser_other_server.png"), "");
     browser.Deactivate(false);
 }
 

@@ -2,7 +2,9 @@
 // the order found, replaced, dropped with their selection), a server on 127.0.0.1 is found and joined
 // by selection (with its password) or by a typed address, hosts of another version or modification and
 // addresses that do not parse are refused with a message and nothing is sent, and the favourites view
-// removes a row at once.
+// removes a row at once. After a join, a row that bears the joined server's name under another key is
+// marked as another server, and its password prompt says so and holds no password typed for another
+// row; a damaged file of the player's is told once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <filesystem>
+#include <fstream>
 
 #include "basic/core/settings.h"
 #include "game/network/host_info.h"
@@ -19,12 +24,14 @@
 #include "game/network/net_message.h"
 #include "game/network/session_block.h"
 #include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/controls/label/gui_label.h"
 #include "newgui/screen/gs_menu_base.h"
 #include "newgui/windows/server_info_box.h"
 #include "platform/system/settings_store.h"
 #include "screens/multiplayer/browser/gsmp_server_browser.h"
 #include "screens/multiplayer/mp_common.h"
 #include "screens/popups/campaign_popups.h"
+#include "script/text/text_table.h"
 #include "support/raw_challenge.h"
 #include "support/test_paths.h"
 
@@ -79,6 +86,9 @@ protected:
     {
         auto c = NewClient("CLIENT-ID");
         c->FavouritesPath = Dir + "favourites.dat";
+        // The local search asks a port where nothing answers (a game of this machine may hold the
+        // game port); a test that finds its server sets the server's port.
+        c->EnumPort = 9;
         return c;
     }
     // Puts entries into the client's list as its network thread would.
@@ -202,6 +212,98 @@ TEST_F(ServerBrowser, ALocalServerIsFoundAndJoinedWithItsPassword)
         const PlayerSlot* own = client->FindPlayer(client->Own.PlayerId);
         return own && std::strcmp(own->Name, "Kestrel") == 0;
     }));
+}
+
+// The player joins a server from its row, with its password. Later a row of the same name (in other
+// letter case) under another key stands beside the server's own: it is marked, its password prompt
+// says so and holds no password typed for another row, and joining waits for one typed for it.
+TEST_F(ServerBrowser, ARowThatCopiesAJoinedServersNameIsMarkedAndItsPasswordPromptSaysSo)
+{
+    std::strcpy(Settings.Multiplay_HostPassword, "ember");
+    auto server = StartServer();
+    auto client = Client();
+    client->KnownServersPath = Dir + KnownServersFileName;
+    client->EnumPort = uint16_t(server->Net.Port());
+    HostEntry joined;
+    {
+        GSMP_ServerBrowser browser(nullptr);
+        ASSERT_TRUE(Pump({server.get(), client.get()}, [&] {
+            browser.OnUpdate(0.02f, true);
+            return browser.mList->Count() == 1 && Row(browser, 0)->InfoPresent();
+        }));
+        joined = Row(browser, 0)->mHost;
+        EXPECT_EQ(Row(browser, 0)->mRecognition.Standing, RowStanding::Unknown);
+        browser.SelectHost(joined.Info.Identifier);
+        EXPECT_FALSE(WidgetShown(browser.mPasswordWarning));
+        browser.mPassword->SetText("ember");
+        browser.OnMenuItem(0);
+        ASSERT_TRUE(Pump({server.get(), client.get()}, [&] { return client->FindPlayer(client->Own.PlayerId); }));
+    }
+    client->Leave();
+
+    HostEntry copy = joined;
+    SetField(copy.Info.Identifier, ListedIdentifier(ulvax::test::TestKey("LOOKALIKE").Public()).c_str());
+    SetField(copy.Info.HostName, "LOOP HOST");
+    copy.Port = 46072;
+    GSMP_ServerBrowser browser(nullptr);
+    SetHosts(*client, {joined, copy});
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(browser.mList->Count(), 2);
+    ServerListItem* own = Row(browser, 0);
+    ServerListItem* other = Row(browser, 1);
+    EXPECT_EQ(own->mRecognition.Standing, RowStanding::Known);
+    EXPECT_TRUE(own->mWarning.empty());
+    ASSERT_TRUE(other->IsOtherServer());
+    EXPECT_EQ(other->mWarning, TextTable.Get("mpcap_sb_OtherServer"));
+    EXPECT_EQ(other->mServerName, "LOOP HOST") << "the name is shown as its host gives it";
+
+    // The server joined: the box says so; its password is typed and joining is offered.
+    browser.SelectHost(joined.Info.Identifier);
+    EXPECT_NE(std::string(browser.mInfo->mPrefix.Text()).find(TextTable.Find("mpcap_sb_JoinedBefore")),
+              std::string::npos)
+        << browser.mInfo->mPrefix.Text();
+    browser.mPassword->SetText("ember");
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(JoinShown(browser));
+    EXPECT_FALSE(WidgetShown(browser.mPasswordWarning));
+
+    // The copy: its prompt says it is not the server joined before, and the password typed is gone.
+    other->OnPress(GuiButtonLeft, 0);
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(WidgetShown(browser.mPassword));
+    EXPECT_STREQ(browser.mPassword->Text().Text(), "");
+    EXPECT_FALSE(JoinShown(browser));
+    ASSERT_TRUE(WidgetShown(browser.mPasswordWarning));
+    EXPECT_STREQ(browser.mPasswordWarning->mText.Text(), TextTable.Get("mpcap_sb_OtherServer"));
+    const std::string box = browser.mInfo->mPrefix.Text();
+    EXPECT_NE(box.find(TextTable.Get("mpcap_sb_OtherServer")), std::string::npos) << box;
+    EXPECT_NE(box.find(std::string("\"Loop Host\" ") + joined.Info.Identifier), std::string::npos) << box;
+    EXPECT_NE(box.find(copy.Info.Identifier), std::string::npos) << box;
+    // A double click joins at once: with no password, not with the one typed for the server joined.
+    other->OnDoubleClick(GuiButtonLeft, 0);
+    EXPECT_NE(client->ConnState, ConnIdle);
+    EXPECT_TRUE(client->Password.empty());
+    EXPECT_STREQ(Settings.Multiplay_Password, "");
+    client->Leave();
+
+    // Back to the server joined: its prompt holds no warning.
+    own->OnPress(GuiButtonLeft, 0);
+    EXPECT_FALSE(WidgetShown(browser.mPasswordWarning));
+}
+
+// The player's list of servers joined is damaged: the browser tells him where it was set aside, once.
+TEST_F(ServerBrowser, ADamagedFileOfThePlayersIsToldOnce)
+{
+    auto client = Client();
+    client->KnownServersPath = Dir + KnownServersFileName;
+    std::ofstream(client->KnownServersPath, std::ios::binary) << "damaged";
+    client->LoadPlayerFiles();
+    GSMP_ServerBrowser browser(nullptr);
+    browser.OnUpdate(0.02f, true);
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(BrowserTold.size(), 1u);
+    EXPECT_NE(BrowserTold[0].find(client->KnownServersPath + ".damaged"), std::string::npos) << BrowserTold[0];
+    EXPECT_TRUE(std::filesystem::exists(client->KnownServersPath + ".damaged"));
 }
 
 TEST_F(ServerBrowser, ATypedAddressIsJoinedAndOneThatDoesNotParseIsRefused)

@@ -619,6 +619,10 @@ TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole
     for (Out where : {Out::Active, Out::Parked, Out::InFlight, Out::HiddenInFlight})
         for (Leave way : {Leave::Deleted, Leave::Swept, Leave::Parked, Leave::InFlight, Leave::HiddenInFlight})
             for (Hold h : {Hold::WeaponTarget, Hold::Closing, Hold::Guide, Hold::Ghost, Hold::Approach, Hold::Docked}) {
+                // A ship that leaves the battle takes its races' markers with it (race_knowledge_test):
+                // out of the battle it holds none.
+                if (h == Hold::Ghost && where != Out::Active)
+                    continue;
                 SCOPED_TRACE(testing::Message() << "a ship " << OutName(where) << " holds a " << HoldName(h)
                                                 << " of a bastion that is " << LeaveName(way));
                 // The bastion of the own side, whose docks take the holding ship, a ship of class 1.

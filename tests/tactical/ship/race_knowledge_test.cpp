@@ -103,6 +103,82 @@ TEST_F(TacRaceKnowledge, AGhostTakesTheRacesAIOrdersAndGivesThemBack)
         EXPECT_EQ(target, ship);
 }
 
+// A ship out of sight of two races, which keep their markers of it and send their ships against them,
+// leaves the battle each way a ship leaves: deleted at once (a script), swept by the scene's frame once
+// marked (jumped out through a gate, destroyed once its explosion ended), or parked (gone to wait out of
+// the battle). Its markers go with it, and no ship of those races is left closing on a marker or the
+// ship, or moving to, firing at or guarding a marker.
+TEST_F(TacRaceKnowledge, AShipThatLeavesTheBattleTakesTheRacesMarkersOfItAlong)
+{
+    RaceAI(2, RelationHostile);
+    RaceAI(3, RelationHostile);
+    struct Way {
+        const char* what;
+        void (*leave)(TScene&, TShip*);
+        bool parked;
+    };
+    const Way ways[] = {
+        {"deleted", [](TScene& scene, TShip* s) { scene.DeleteShip(s); }, false},
+        {"swept by the frame",
+         [](TScene& scene, TShip* s) {
+             s->DelEvent = 1;
+             s->MarkedForDeletion = 1;
+             scene.Update(0.05f);
+         },
+         false},
+        {"parked", [](TScene& scene, TShip* s) { scene.DestroyShip(s); }, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        TShip* ship = Ship(1, 1);
+        TShip* hunter = Ship(1, 2);
+        TShip* other = Ship(1, 3);
+        ASSERT_TRUE(ship && hunter && other);
+        hunter->AIUnitIndex = Scene->TakeAIUnitIndex();
+        auto* unit = new TAIUnit();
+        ASSERT_TRUE(unit->Init(Scene->RaceAI[2], hunter));
+        TAICommand& c = hunter->AIUnit->DecisionMaker->Command;
+        c.MoveToShip = c.FireTo = c.Guard = ship;
+        for (TShip* s : {hunter, other}) {
+            s->State.ClosingCount = 1;
+            s->State.Closings[0] = ClosingRule{};
+            s->State.Closings[0].Mode = 2;
+            s->State.Closings[0].Ship = ship;
+        }
+        ship->SetRaceGhost(2, true);
+        ship->SetRaceGhost(3, true);
+        const TShip* markers[] = {ship->Ghosts[2], ship->Ghosts[3]};
+        ASSERT_TRUE(markers[0] && markers[1]);
+        ASSERT_EQ(hunter->State.Closings[0].Ship, markers[0]) << "the race closes on its marker";
+        ASSERT_EQ(c.MoveToShip, markers[0]);
+
+        way.leave(*Scene, ship);
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            for (const TShip* m : markers)
+                EXPECT_NE(s, m) << "a marker stays in the battle";
+        EXPECT_EQ(Scene->ActiveShips.Count, 2);
+        if (way.parked) {
+            EXPECT_TRUE(Scene->ParkedShips.Contains(ship));
+            for (int r = 0; r < RaceCount; ++r)
+                EXPECT_EQ(ship->Ghosts[r], nullptr) << r;
+        }
+        for (TShip* s : {hunter, other})
+            for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i)
+                EXPECT_EQ(s->State.Closings[i].Ship, nullptr) << s->Name() << " closes on what left";
+        // (The AI's orders on a parked ship are the AI's own business: they aim at no marker.)
+        for (const TShip* target : {c.MoveToShip, c.FireTo, c.Guard}) {
+            EXPECT_TRUE(target != markers[0] && target != markers[1]) << "the hunter's AI aims at a marker";
+            if (!way.parked) {
+                EXPECT_EQ(target, nullptr) << "the hunter's AI still aims at what left";
+            }
+        }
+        Scene->DeleteShip(hunter);
+        Scene->DeleteShip(other);
+        if (way.parked)
+            Scene->DeleteShip(ship);
+    }
+}
+
 TEST_F(TacRaceKnowledge, AShipKeepsItsLetterTakenWhenItsGhostGoes)
 {
     TShip* ship = Ship(1, 1);

@@ -34,12 +34,21 @@ int GSMP_ServerBrowser::LastBrowsedView = -1;
 namespace {
 
 constexpr uint32_t FrameLine = 0xFF5C84AE;
+constexpr uint32_t WarningColour = 0xFFFF6A3C;
 constexpr int ImageMode = 0x41;
 int HeaderCounter = 1;
 
 DTexture* Tex(const char* name) { return GuiTexture((std::string("GUI\\MP\\ServerBrowser\\") + name).c_str()); }
 
 bool SameKey(const char* a, const char* b) { return strncasecmp(a, b, sizeof(HostInfo::Identifier)) == 0; }
+
+// A peer's text inside the info box's mark-up: its backslashes shown, not taken as mark-up.
+std::string AsText(std::string text)
+{
+    for (size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2))
+        text.insert(at, 1, '\\');
+    return text;
+}
 
 // Four decimal numbers of 0 to 255 joined by dots: the only addresses the direct connection takes
 // (the field allows no names, and an empty text would make the client take a listed host instead).
@@ -74,7 +83,8 @@ GuiTypeId ServerListItem::Type()
     return &tag;
 }
 
-ServerListItem::ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host) : mOwner(owner)
+ServerListItem::ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host, const Recognition& recognition)
+    : mOwner(owner)
 {
     mBack = new GuiQuadList(false);
     mTexts[0] = NewFixedGlyphBatch(256);
@@ -84,7 +94,7 @@ ServerListItem::ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host)
     mTexts[4] = NewFixedGlyphBatch(32);
     mKey = new GuiQuads(false, 4, GuiTriFan);
     mSeparator = new GuiQuads(false, 2, GuiLineList);
-    Assign(host);
+    Assign(host, recognition);
 }
 
 ServerListItem::~ServerListItem()
@@ -96,9 +106,13 @@ ServerListItem::~ServerListItem()
     delete mSeparator;
 }
 
-void ServerListItem::Assign(const HostEntry& host)
+void ServerListItem::Assign(const HostEntry& host, const Recognition& recognition)
 {
     mHost = host;
+    mRecognition = recognition;
+    mWarning.clear();
+    if (IsOtherServer())
+        mWarning = TextTable.Get(recognition.Favourite ? "mpcap_sb_OtherFavourite" : "mpcap_sb_OtherServer");
     mServerName = MpLineText(host.Info.HostName);
     if (InfoPresent()) {
         mGameName = MpLineText(host.Info.GameName);
@@ -140,6 +154,7 @@ void ServerListItem::Refresh()
     DTexture* right = Tex((std::string("ItemRight") + sel).c_str());
     DTexture* narrow = Tex((std::string("ItemSmallTile") + sel).c_str());
     const uint32_t text = selected ? 0xFFFFFFFF : 0xE0FFFFFF;
+    const bool warned = !mWarning.empty();
     const float h = GuiImageSize(Tex("ItemLeft")).Y;
     const GuiRect r = mRect;
     const float top = r.Top, middle = r.Top + h / 2;
@@ -147,15 +162,20 @@ void ServerListItem::Refresh()
     float x = r.Left;
     mBack->Clear();
     DrawFrameBuild(*mBack, {x, top, x + 216, top + h}, left, tile, right, 0xFFFFFFFF, ImageMode, 0);
-    mTexts[0]->SetTextLeftMiddle({x + 4, middle}, mServerName.c_str(), text, MpSmallFont(), 255);
+    mTexts[0]->SetTextLeftMiddle({x + 4, middle}, mServerName.c_str(), warned ? WarningColour : text, MpSmallFont(),
+                                 255);
     x += 216;
     const GuiRect games{x, top, x + nameWidth + typeWidth, top + h};
     GuiQuads* games_back = mBack->AddQuads(narrow, 0xFFFFFFFF, ImageMode, 4, GuiTriFan);
     DrawImageTileX(games_back, games, narrow, 0xFFFFFFFF, ImageMode);
-    mTexts[1]->SetTextLeftMiddle({x + 4, middle}, mGameName.c_str(), text, MpSmallFont(), 255);
-    mTexts[2]->SetTextLeftMiddle({x + nameWidth + 4, middle}, mGameType.c_str(), text, MpSmallFont(), 255);
+    // Another server's row says so across both game cells, in place of the game its host names.
+    mTexts[1]->SetTextLeftMiddle({x + 4, middle}, warned ? mWarning.c_str() : mGameName.c_str(),
+                                 warned ? WarningColour : text, MpSmallFont(), 255);
+    mTexts[2]->SetTextLeftMiddle({x + nameWidth + 4, middle}, warned ? "" : mGameType.c_str(), text, MpSmallFont(),
+                                 255);
     const GuiPoint sep[2] = {{x + nameWidth, top + 3}, {x + nameWidth, top + h - 3}};
     mSeparator->SetPoints(sep, 2, FrameLine, 0x40, GuiLineList);
+    mSeparator->SetVisible(!warned);
     x = games.Right;
     DrawFrameBuild(*mBack, {x, top, x + 77, top + h}, left, tile, right, 0xFFFFFFFF, ImageMode, mBack->Count());
     char players[64];
@@ -185,7 +205,8 @@ void ServerListItem::Draw()
     if (mDirty)
         Refresh();
     mBack->Draw();
-    mSeparator->Draw();
+    if (mWarning.empty())
+        mSeparator->Draw();
     for (GuiQuads* q : mTexts)
         q->Draw();
     if (mPassword && InfoPresent())
@@ -397,6 +418,11 @@ void GSMP_ServerBrowser::BuildMenu()
     mPassword->mParams.mUpperCase = 0;
     mPassword->mMaskChar = '#';
 
+    // Under the password field, for a row of another server.
+    mPasswordWarning =
+        GuiLabel::Init(this, "", MpSmallFont(), {pwRow.Left + 6, pwRow.Bottom + 10}, WarningColour, false);
+    ShowWidget(mPasswordWarning, false);
+
     mInfo = new ServerInfoBox(this, {c.Left + 4, c.Bottom + 2, itemLeft - 10, mMenuBox.Bottom - 44});
     mChildren->Attach(mInfo);
 
@@ -491,27 +517,39 @@ void GSMP_ServerBrowser::RefreshList()
     if (!NetClient || !mList)
         return;
     GClient& client = *NetClient;
-    std::lock_guard<std::mutex> hold(client.HostLock);
-    std::vector<const HostEntry*> entries;
-    entries.reserve(client.HostList.size());
-    for (const HostEntry& e : client.HostList)
-        entries.push_back(&e);
-    for (int i = 0; i < mList->Count();) {
-        auto* item = static_cast<ServerListItem*>(mList->Item(i));
-        auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const HostEntry* e) { return SameKey(e->Info.Identifier, item->Key()); });
-        if (found != entries.end()) {
-            item->Assign(**found);
-            entries.erase(found);
-            ++i;
-            continue;
+    ServerListItem* selected = FindSelected();
+    const RowStanding selectedWas = selected ? selected->mRecognition.Standing : RowStanding::Unknown;
+    {
+        std::lock_guard<std::mutex> hold(client.HostLock);
+        std::vector<const HostEntry*> entries;
+        entries.reserve(client.HostList.size());
+        for (const HostEntry& e : client.HostList)
+            entries.push_back(&e);
+        for (int i = 0; i < mList->Count();) {
+            auto* item = static_cast<ServerListItem*>(mList->Item(i));
+            auto found = std::find_if(entries.begin(), entries.end(),
+                                      [&](const HostEntry* e) { return SameKey(e->Info.Identifier, item->Key()); });
+            if (found != entries.end()) {
+                item->Assign(**found, client.Recognise(**found));
+                entries.erase(found);
+                ++i;
+                continue;
+            }
+            if (!mSelectedKey.empty() && SameKey(mSelectedKey.c_str(), item->Key()))
+                SelectHost(nullptr);
+            delete item;
         }
-        if (!mSelectedKey.empty() && SameKey(mSelectedKey.c_str(), item->Key()))
-            SelectHost(nullptr);
-        delete item;
+        for (const HostEntry* e : entries)
+            mList->AddItem(new ServerListItem(this, *e, client.Recognise(*e)));
     }
-    for (const HostEntry* e : entries)
-        mList->AddItem(new ServerListItem(this, *e));
+    // The selected row turned out to be another server (or no longer is): the box and the password
+    // field say so at once.
+    selected = FindSelected();
+    if (selected && selected->mRecognition.Standing != selectedWas) {
+        if (selected->IsOtherServer() && mPassword)
+            mPassword->SetText("");
+        ShowSelected(selected);
+    }
 }
 
 ServerListItem* GSMP_ServerBrowser::FindSelected()
@@ -536,15 +574,38 @@ void GSMP_ServerBrowser::SelectHost(const char* key)
     }
     ShowButton(0, false);
     ServerListItem* item = FindSelected();
+    // A password typed for another row is not offered to a server that took a known server's name.
+    if (item && item->IsOtherServer() && mPassword)
+        mPassword->SetText("");
+    ShowSelected(item);
+    bool favourites = false;
+    if (mView == 1)
+        favourites = item && NetClient && !NetClient->IsFavourite(item->mHost);
+    else if (mView == 2)
+        favourites = item != nullptr;
+    ShowButton(2, favourites && !mDirect);
+}
+
+void GSMP_ServerBrowser::ShowSelected(ServerListItem* item)
+{
     if (mInfo) {
         if (item) {
             // The address and the server's identity (the digest of the key its answers prove), so
-            // that servers of one name are told apart.
-            char prefix[128] = "";
+            // that servers of one name are told apart; then what the player knows of it.
+            std::string prefix;
             if (!item->mHost.HostText.empty())
-                std::snprintf(prefix, sizeof prefix, "\\c2%s:%u  %.29s\n\n\\c0", item->mHost.HostText.c_str(),
-                              unsigned(item->mHost.Port), item->mHost.Info.Identifier);
-            mInfo->mPrefix.AssignCStr(prefix);
+                prefix = "\\c2" + AsText(item->mHost.HostText) + ":" + std::to_string(item->mHost.Port) + "  " +
+                         AsText(MpLineText(item->mHost.Info.Identifier)) + "\n\n\\c0";
+            const Recognition& known = item->mRecognition;
+            if (known.Standing == RowStanding::OtherServer)
+                prefix += "\\c1" + item->mWarning + "\n" + TextTable.Find("mpcap_sb_KnownAs") + " \"" +
+                          AsText(known.Name) + "\" " + AsText(known.Identity) + ". " +
+                          TextTable.Find("mpcap_sb_NameProvesNothing") + "\n\n\\c0";
+            else if (known.Standing == RowStanding::Known)
+                prefix += std::string("\\c2") +
+                          TextTable.Find(known.Favourite ? "mpcap_sb_KeptFavourite" : "mpcap_sb_JoinedBefore") +
+                          "\n\n\\c0";
+            mInfo->mPrefix.AssignCStr(prefix.c_str());
             mInfo->mBody.AssignCStr(MpLineText(item->mHost.Info.HostDescr).c_str());
         } else {
             mInfo->mBody.AssignCStr("");
@@ -552,12 +613,12 @@ void GSMP_ServerBrowser::SelectHost(const char* key)
     }
     if (mPassword)
         ShowWidget(mPassword, mDirect || (item && item->mHost.Info.PasswordRequired));
-    bool favourites = false;
-    if (mView == 1)
-        favourites = item && NetClient && !NetClient->IsFavourite(item->mHost);
-    else if (mView == 2)
-        favourites = item != nullptr;
-    ShowButton(2, favourites && !mDirect);
+    if (mPasswordWarning) {
+        const bool warn = !mDirect && item && item->IsOtherServer() && item->mHost.Info.PasswordRequired;
+        if (warn)
+            mPasswordWarning->SetText(item->mWarning.c_str());
+        ShowWidget(mPasswordWarning, warn);
+    }
 }
 
 void GSMP_ServerBrowser::ToggleFavourite()
@@ -586,6 +647,7 @@ void GSMP_ServerBrowser::SetDirectMode(bool on)
     for (int i = 0; i < 5; ++i)
         ShowWidget(mHeaders[i], !on);
     if (on) {
+        ShowWidget(mPasswordWarning, false);
         mAddress->SetText(Settings.Multiplay_DirectIP);
         // No port typed before: the game port a server has when its host set none.
         mPort->SetValue(Settings.Multiplay_DirectPort > 0 ? Settings.Multiplay_DirectPort
@@ -623,6 +685,13 @@ void GSMP_ServerBrowser::OnUpdate(float dt, bool beforeChildren)
     if (NetClient && NetClient->HostListChanged.exchange(false))
         RefreshList();
     ShowButton(0, CanJoin());
+    // A damaged file of the player's was set aside when the client read it.
+    if (NetClient && !NetClient->FileReports.empty()) {
+        const std::vector<std::string> reports = std::move(NetClient->FileReports);
+        NetClient->FileReports.clear();
+        for (const std::string& report : reports)
+            MultiplayerTell(report.c_str());
+    }
 }
 
 void GSMP_ServerBrowser::Connect()

@@ -7,6 +7,11 @@
 //
 // The client fills its host list on the network thread; the screen reads it only when the client says
 // it changed, under the client's host-list lock, and keeps copies of the entries it shows.
+//
+// A row's name is whatever its host says. A row that bears the name of a server the player joined
+// (or keeps as a favourite) under another identity is marked as another server in the list, in the
+// info box and under the password field, and selecting it empties that field, so that a password
+// typed for one server is not sent to another that took its name.
 #include <cstdint>
 #include <string>
 
@@ -27,14 +32,15 @@ class ServerInfoBox;
 // One host of the list: a copy of the client's entry and the texts of its cells.
 class ServerListItem : public GuiListItem {
 public:
-    ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host);
+    ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host, const Recognition& recognition = {});
     ~ServerListItem() override;
     bool IsA(GuiTypeId id) const override { return id == Type() || GuiListItem::IsA(id); }
     static GuiTypeId Type();
 
     // Copies the entry and its cell texts; without the server's information the game cells read
-    // "mpcap_sb_NA".
-    void Assign(const HostEntry& host);
+    // "mpcap_sb_NA". A row of another server shows so in the game cells, in the warning colour.
+    void Assign(const HostEntry& host, const Recognition& recognition = {});
+    bool IsOtherServer() const { return mRecognition.Standing == RowStanding::OtherServer; }
     const char* Key() const { return mHost.Info.Identifier; }
     bool InfoPresent() const { return mHost.Reachable != 0; }
 
@@ -46,7 +52,9 @@ public:
 
     GSMP_ServerBrowser* mOwner = nullptr;
     HostEntry mHost;
+    Recognition mRecognition;
     std::string mServerName, mGameName, mGameType;
+    std::string mWarning;  // for a row of another server: what it is not, drawn over its game cells
     int32_t mCurrentPlayers = 0, mMaxPlayers = 0, mPing = 0;
     uint8_t mPassword = 0;
     GuiQuadList* mBack = nullptr;
@@ -119,6 +127,9 @@ public:
     bool CanJoin();
     // The word "IP" (any case) opens the internet view in direct mode.
     bool OnTextCommand(const char* word) override;
+    // The selected row's address, identity and what the player knows of it in the info box, and the
+    // warning under the password field for a row of another server.
+    void ShowSelected(ServerListItem* item);
 
     GuiList* mList = nullptr;
     GuiScrollBar* mScroll = nullptr;
@@ -128,6 +139,7 @@ public:
     GuiValueEditor* mAddress = nullptr;
     GuiValueEditor* mPort = nullptr;
     GuiLabel* mDirectLabel = nullptr;
+    GuiLabel* mPasswordWarning = nullptr;  // under the password field: the row is another server
     ServerColumnHeader* mHeaders[6] = {};
     GuiRect mListArea;
     bool mDirect = false;

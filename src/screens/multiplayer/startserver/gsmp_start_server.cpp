@@ -6,6 +6,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "game/network/server.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/option/gui_check_box.h"
@@ -266,10 +267,34 @@ bool GSMP_StartServer::StartServer()
     Settings.Save(false, false, false, true);
     if (!TheGameState || !TheGameState->StartServer(0)) {
         LogPrint("Network: the server could not be started");
-        // The host is told (its port may be taken by another program); without a game there is nobody.
+        // The host is told why; without a game there is nobody.
         if (TheGameState)
-            MultiplayerTell(TextTable.Get("mpss_startfailed"));
+            MultiplayerTell(StartFailureText(LastServerStartFailure()).c_str());
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The text in upper case, as the screens' boxes show theirs, with what in its own case (a file's place
+// must stay as it is on disk) where the text holds "%s".
+std::string TextWith(const char* id, const std::string& what)
+{
+    std::string text = TextTable.Get(id);
+    if (const size_t at = text.find("%S"); at != std::string::npos)
+        text.replace(at, 2, what);
+    return text;
+}
+
+}  // namespace
+
+std::string GSMP_StartServer::StartFailureText(const ServerStartFailure& failure)
+{
+    switch (failure.What) {
+    case ServerStartFailure::Cause::Port: return TextWith("mpss_portinuse", std::to_string(failure.Port));
+    case ServerStartFailure::Cause::Key: return TextWith("mpss_keyrefused", failure.Text);
+    case ServerStartFailure::Cause::None: break;
+    }
+    return TextTable.Get("mpss_startfailed");
 }

@@ -5,6 +5,7 @@
 // which leads to the game options screen (mode 11). The screen is made on its first showing and kept;
 // its fields are filled from the settings when it is built.
 #include <cstdint>
+#include <string>
 
 #include "newgui/controls/shape/gui_shapes.h"
 #include "newgui/screen/gs_menu_base.h"
@@ -13,6 +14,7 @@ class GuiCombo;
 class GuiQuads;
 class GuiValueEditor;
 class GuiWidget;
+struct ServerStartFailure;
 
 class GSMP_StartServer : public GSMenuBase {
 public:
@@ -47,6 +49,9 @@ public:
     // Checks the passwords, stores the values and starts the server; false when a check refused it or
     // the server could not start.
     bool StartServer();
+    // What the host reads when the server could not start: the port another program holds, or the
+    // key file's problem as the log has it (the file, what is wrong, what to do).
+    static std::string StartFailureText(const ServerStartFailure& failure);
     void SaveWidgetStates();
     void RestoreWidgetStates();
 
