@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -45,18 +46,30 @@ ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
 
 int FreeGamePort()
 {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = 0;
-    socklen_t size = sizeof a;
-    const bool bound = s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
-                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    if (s >= 0)
+    // Below the range the system hands out for port 0: every transport host of the runs on this
+    // machine (each player's and master connection's) takes its port from that range, and one of them
+    // took a port chosen there before the server's start bound it.
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    const int first = std::max(1024, low - 12000), count = std::max(1, low - first);
+    std::mt19937 pick(uint32_t(getpid()) * 2654435761u ^
+                      uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int port = first + int(pick() % uint32_t(count));
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            break;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
         close(s);
-    EXPECT_TRUE(bound) << "no free UDP port";
-    return bound ? int(ntohs(a.sin_port)) : 0;
+        if (bound)
+            return port;
+    }
+    ADD_FAILURE() << "no free UDP port";
+    return 0;
 }
 
 pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
@@ -194,10 +207,10 @@ std::string NetSettings(int port, const std::string& extra)
            std::to_string(port) + "\n" + extra;
 }
 
-std::string DedicatedSettings(int port, const std::string& hostName, const std::string& extra)
+std::string DedicatedSettings(int port, const std::string& hostName)
 {
     return "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:" + hostName +
-           "\nMultiplay_HostGameRelaunchPeriod=float:0\n" + extra;
+           "\nMultiplay_HostGameRelaunchPeriod=float:0\n";
 }
 
 std::string Click(int frame, int x, int y, bool twice)
@@ -273,8 +286,6 @@ void Release(const InputFeed& feed)
 }
 
 void RunFreely(const InputFeed& feed) { feed.Send("\n"); }
-
-bool Park(const InputFeed& feed, pid_t alive) { return HoldAfter(feed, "", 1, alive); }
 
 bool RunFrames(const InputFeed& feed, int frames, pid_t alive, const std::string& input)
 {

@@ -32,9 +32,10 @@ struct ProgramCopy {
 // A copy of the built program (hard-linked when possible) with the data pack beside it.
 ProgramCopy PrepareRun(const std::string& scratch, const char* programName);
 
-// A UDP port no socket of this machine holds now, as the system hands out for port 0: the game port
-// of a networked run. A fixed port would let runs of two checkouts at once take each other's servers
-// (or fail to host); the system does not give the same port again soon after.
+// A UDP port no socket of this machine holds now, drawn below the range the system hands out for port
+// 0: the game port of a networked run. A fixed port would let runs of two checkouts at once take each
+// other's servers (or fail to host), and a port of that range may be handed to another run's
+// transport before the server binds it.
 int FreeGamePort();
 
 // Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
@@ -86,7 +87,7 @@ std::string LineStarting(const std::filesystem::path& file, const std::string& s
 std::string NetSettings(int port, const std::string& extra);
 // The settings of a dedicated server of a run: the game port and the server's name. A finished game
 // is not launched again after a wait (Multiplay_HostGameRelaunchPeriod): a run looks at its end.
-std::string DedicatedSettings(int port, const std::string& hostName, const std::string& extra = "");
+std::string DedicatedSettings(int port, const std::string& hostName);
 // A left click (or a double click) at the point after the frame.
 std::string Click(int frame, int x, int y, bool twice);
 
@@ -96,8 +97,11 @@ std::string Click(int frame, int x, int y, bool twice);
 // input script's form, whose frames count from the frame that reads them.
 struct InputFeed {
     std::filesystem::path path;
-    // Whether the program waits, held, between the test's steps: the waits below leave it held at
-    // their last frame instead of letting it run on, and its next input ends the hold (see Park).
+    // Whether the program waits, held, between the test's steps (it is parked): the waits below leave
+    // it held at their last frame instead of letting it run on, and its next input ends the hold. A
+    // player's program of a network game is parked so whenever the test drives the others: its
+    // frames, each one drawn, would only take the machine's time. Its connection stays up meanwhile
+    // (the transport's thread runs on), and the messages that came are taken in its next frame.
     bool parks = false;
     explicit InputFeed(const std::filesystem::path& p);
     void Send(const std::string& lines) const;
@@ -147,12 +151,6 @@ bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_
 void Release(const InputFeed& feed);
 // Lets a held program run on freely, parked or not.
 void RunFreely(const InputFeed& feed);
-
-// Holds the program after its next frame until the feed's next line. A player's program of a network
-// game is parked so whenever the test drives the others: its frames, each one drawn, would only take
-// the machine's time. Its connection stays up meanwhile (the transport's thread runs on), and the
-// messages that came are taken in its next frame. False when it ended first.
-bool Park(const InputFeed& feed, pid_t alive);
 
 // Lets the program run the frames (after the input) and then on freely: a wait measured in the
 // program's frames, not the wall's; false when it ended first.
