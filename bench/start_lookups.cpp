@@ -6,7 +6,9 @@
 // path, and the readers' folders are listed; then the chain is closed.
 //   - plain: the program's folder holds the program's files and the data pack;
 //   - 100,000 names beside the program; 100,000 names in a loose "textures" folder; a modification whose
-//     folder holds 20,000 and 65,000 names.
+//     folder holds 20,000 and 65,000 names;
+//   - folders dated ahead of the clock, as an archive made in a time zone ahead unpacks them: 100,000
+//     names in "textures" a day ahead, and a modification's 5,000 textures ten hours ahead.
 // Prints the seconds of each start (the best of three, after one unmeasured) and its ratio to the plain
 // start. A small timing
 // program: run it from the build's bin/ folder, where the data pack lies, or name the pack as its
@@ -94,11 +96,21 @@ size_t Start(const fs::path& app, const char* modification, const PackEntries& e
     return found;
 }
 
-void Names(const fs::path& folder, int count)
+void Names(const fs::path& folder, int count, const char* stem = "junk")
 {
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i)
-        std::ofstream(folder / ("junk" + std::to_string(i)));
+        std::ofstream(folder / (stem + std::to_string(i)));
+}
+
+// Dates the folder and every folder below it hours ahead of the clock.
+void DateAhead(const fs::path& top, int hours)
+{
+    const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(hours);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(top))
+        if (e.is_directory())
+            fs::last_write_time(e.path(), ahead);
+    fs::last_write_time(top, ahead);
 }
 
 }  // namespace
@@ -128,6 +140,16 @@ int main(int argc, char** argv)
          [](const fs::path& app) { Names(app / "mods" / "hm", 20000); }},
         {"a modification's folder of 65,000 names", "hm",
          [](const fs::path& app) { Names(app / "mods" / "hm", 65000); }},
+        {"100,000 names in textures/, a day ahead", "",
+         [](const fs::path& app) {
+             Names(app / "textures", 100000);
+             DateAhead(app / "textures", 24);
+         }},
+        {"a modification's 5,000 textures, 10 h ahead", "tx",
+         [](const fs::path& app) {
+             Names(app / "mods" / "tx" / "textures", 5000, "tex");
+             DateAhead(app / "mods", 10);
+         }},
         {"plain start again", "", [](const fs::path&) {}},
     };
     double plain = 0.0;
@@ -157,7 +179,7 @@ int main(int argc, char** argv)
             plainFound = found;
             plainListed = listed;
         }
-        std::printf("%-42s %8.3f s  ratio %6.2f  (%zu files found, %zu listed)\n", c.what, best, best / plain, found,
+        std::printf("%-46s %8.3f s  ratio %6.2f  (%zu files found, %zu listed)\n", c.what, best, best / plain, found,
                     listed);
         failed += found != plainFound || listed != plainListed;
     }

@@ -34,10 +34,6 @@ GcDesktop* TheDesktop = nullptr;
 
 namespace {
 
-// Sub-folders of the container folder deeper than this are not searched: a container's name holds
-// its sub-folders.
-constexpr int MaxContainerFolderDepth = 16;
-
 bool EndsWithCont(const std::string& name)
 {
     return name.size() >= 5 && strcasecmp(name.c_str() + name.size() - 5, ".cont") == 0;
@@ -322,8 +318,16 @@ void GcDesktop::LoadContainerFolder(const char* folder, const std::string& subFo
     for (const WalkEntry& entry : entries) {
         if (entry.IsFolder) {
             const std::string sub = subFolder + entry.Name + "\\";
-            if (std::count(sub.begin(), sub.end(), '\\') <= MaxContainerFolderDepth)
-                LoadContainerFolder(folder, sub, walk.List(entry), whole, walk);
+            if (std::count(sub.begin(), sub.end(), '\\') > MaxContainerFolderDepth) {
+                // A container's name holds its sub-folders: one deeper than a name may go is an input
+                // error naming it, rather than containers left out without a word.
+                InFile place;
+                place.Name = entry.Path;
+                place.OnDisk = entry.OnDisk;
+                place.Line = 0;
+                place.InputError("Container folders nested more than %d deep", MaxContainerFolderDepth);
+            }
+            LoadContainerFolder(folder, sub, walk.List(entry), whole, walk);
         } else if (EndsWithCont(entry.Name)) {
             // The container's name: the sub-folder and the entry up to its first dot.
             std::string name = subFolder;

@@ -37,6 +37,9 @@ struct GcFontRow {
     float Margins[4];
 };
 inline constexpr int GcFontRows = 10;
+// The deepest a container file may lie below the container folder: a container's name holds its
+// sub-folders.
+inline constexpr int MaxContainerFolderDepth = 16;
 extern const GcFontRow GcFonts[GcFontRows];
 
 class GcDesktop {
@@ -131,8 +134,8 @@ private:
     std::unordered_map<std::string, GcContainer*> ContainersByName;
     GcComponent* Capture = nullptr;
 
-    // The containers of a folder's listing (subFolder below folder), then its sub-folders', at most
-    // MaxContainerFolderDepth folders deep.
+    // The containers of a folder's listing (subFolder below folder), then its sub-folders'; a sub-folder
+    // more than MaxContainerFolderDepth folders deep is an input error naming it.
     void LoadContainerFolder(const char* folder, const std::string& subFolder, const std::vector<FolderEntry>& entries,
                              GcReadBudget::Whole& whole, FolderWalk& walk);
 };

@@ -66,10 +66,11 @@ int32_t Universe::GetRelation(int32_t a, int32_t b) const
 void Universe::ReadRelations(InFile& file)
 {
     ResetRelations();
+    const InBlock block(file);
     char keyword[KeywordSize];
     for (;;) {
-        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || KeyIs(keyword, "END"))
+        file.ReadIdent(keyword, sizeof keyword);
+        if (KeyIs(keyword, "END"))
             return;
         if (!KeyIs(keyword, "Rel"))
             file.InputError("Invalid keyword");

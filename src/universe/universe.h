@@ -114,10 +114,13 @@ public:
     // ---- entity sections -----------------------------------------------------------------------------
     // The factory: a new entity of the section keyword's class (any case) with its block read, or none
     // for a word that names no class. The entity is attached only by its own InitKind or block.
-    static UEntity* CreateEntity(InFile& file, const char* keyword);
-    // Reads the entity's block up to "END" or the end of the file: its own keywords and its child
-    // sections, which are attached under it (with their Index) unless their block placed them.
-    static UEntity* ReadTree(UEntity* entity, InFile& file);
+    // wholeFile: the block is the file's whole content (see ReadTree).
+    static UEntity* CreateEntity(InFile& file, const char* keyword, bool wholeFile = false);
+    // Reads the entity's block up to its "END": its own keywords and its child sections, which are
+    // attached under it (with their Index) unless their block placed them. A block that is the file's
+    // whole content (wholeFile: an object file, a saved game's universe) may end at the end of the
+    // file instead; any other block is cut short there, an input error naming the line it began on.
+    static UEntity* ReadTree(UEntity* entity, InFile& file, bool wholeFile = false);
     // Reads a file of sections and attaches them under the target, which "LoadInto" lines change;
     // with a restriction only targets in its subtree are read, and with skipExisting a section whose
     // name already exists is dropped. Returns the last entity created.

@@ -1672,9 +1672,9 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
 {
     // The normal start at 800 x 600, every frame a step of 0.1 s (a second while the battle is fought),
     // driven through the input feed: a new campaign from the main menu (its typed name, Enter), the
-    // first briefing skipped with Escape, 'M' on the star map enters the battle, which the mission's
-    // own script ends when its count-down runs out with more of the Watch's ships fighting than the
-    // probe's: won. The debriefing shows it (its picture is kept), Enter goes on to the next mission's
+    // first briefing skipped with Escape, 'M' on the star map enters the battle, where the Watch is sent
+    // at the probe as the briefing says ('A', a right click on its row) and the mission's own script
+    // ends the battle when the probe is chased off: won. The debriefing shows it (its picture is kept), Enter goes on to the next mission's
     // briefing (skipped), and on the star map Escape opens the in-game menu, whose Save game opens the
     // save screen: the typed name and Enter save, Enter closes the "saved" box and the star map takes
     // keys again. The program is ended as its window's close box does. Started again, the main menu's
@@ -1750,10 +1750,16 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         ASSERT_TRUE(skipBriefing(feed, game.pid, "watch_muster", 0)) << ReadFile(log);
         EXPECT_TRUE(fs::is_directory(campaign));
 
-        // 'M' enters the battle; its count-down decides it. The debriefing follows.
+        // 'M' enters the battle. The briefing's plan, given until the probe's lancer shows in the enemy
+        // list: 'A' selects the Watch and a right click on the lancer's row sends it in. The probe is
+        // chased off; the debriefing follows.
         feed.Send("0 step 1\n");
         ASSERT_TRUE(giveUntil(
             feed, "0 keydown 77\n1 keyup 77\n", [&] { return Holds(report, "\"Reedlance\""); }, 120, game.pid))
+            << ReadFile(log);
+        ASSERT_TRUE(giveUntil(
+            feed, "0 keydown 65\n1 keyup 65\n" + FeedRightClick("@ESL.List.Gleaner", 3),
+            [&] { return Holds(log, "Order \"Close\" given to 4 unit(s) on \"Gleaner\""); }, 120, game.pid))
             << ReadFile(log);
         ASSERT_TRUE(WaitForLog(feed, log, "Debriefing: mission ", 300, game.pid)) << ReadFile(log) << ReadFile(report);
         feed.Send("0 step 0.1\n");

@@ -18,6 +18,7 @@
 #include "basic/core/settings.h"
 #include "basic/files/files_fixture.h"
 #include "game/game.h"
+#include "game_in_folder.h"
 #include "gui/gc_desktop.h"
 #include "platform/system/settings_store.h"
 #include "script/text/text_table.h"
@@ -55,22 +56,6 @@ fs::path ProgramFolder(const char* name, const std::string& settings)
         fs::copy_file(pack, root / "ulvax_00.dat");
     return root;
 }
-
-// The game's start in the folder; false when it did not start.
-struct Started {
-    Game* Running = new Game();
-    fs::path Previous = fs::current_path();
-    bool Start(const fs::path& root) { return Running->Init((root / "ulvax_dx9").c_str(), "", "Ulvax", ""); }
-    ~Started()
-    {
-        Running->Shutdown();
-        delete Running;
-        fs::current_path(Previous);
-        SetSettingsPath(nullptr);
-        LogSetPath("");
-        LogEnabled = false;
-    }
-};
 
 // The first file (by name) of every folder the start reads its files from, as the data set has it:
 // texts, dialogs, story objects and rules, star systems, the gate network, AI tactics, commands,
@@ -130,7 +115,7 @@ TEST(LooseDataStart, ALooseCopyOfAFileOfEveryFolderStartsAndIsTheOneRead)
         WriteFile(root / file, text);
     }
     ASSERT_FALSE(textFile.empty());
-    Started game;
+    GameInFolder game;
     ASSERT_TRUE(game.Start(root));
     EXPECT_STREQ(TextTable.Find("loose_copy_probe"), "read from the loose copy");
     // The rest of the data set's texts, missions and containers are all there.
@@ -162,7 +147,7 @@ TEST(LooseDataStart, AModificationsFilesJoinTheBases)
     mission.replace(header, std::string("MISSION gunnery_drill").size(), "MISSION honest_drill");
     WriteFile(mod / "universe" / "mod_missions" / "honest_drill.mission", mission);
 
-    Started game;
+    GameInFolder game;
     ASSERT_TRUE(game.Start(root));
     EXPECT_STREQ(TextTable.Find("honest_probe"), "the modification's own text");
     EXPECT_STREQ(TextTable.FindOrNull("menu_battle"), "Battle of Ember Reach") << "the base's texts are read too";
@@ -192,7 +177,7 @@ TEST(LooseDataStart, EmptyCopiesStartAndBrokenCopiesAreInputErrorsNamingThem)
                 file.rfind("universe/tactics/", 0) == 0 || file.rfind("universe/strategy/", 0) == 0 ||
                 file.rfind("universe/multiplayer/", 0) == 0 || file.rfind("universe/missions/", 0) == 0)
                 WriteFile(root / file, "");
-        Started game;
+        GameInFolder game;
         ASSERT_TRUE(game.Start(root));
         EXPECT_STREQ(TextTable.FindOrNull("menu_battle"), "Battle of Ember Reach");
         ASSERT_NE(TheDesktop, nullptr);
@@ -222,7 +207,7 @@ TEST(LooseDataStart, EmptyCopiesStartAndBrokenCopiesAreInputErrorsNamingThem)
             std::string report;
             {
                 files_test::CatchInputErrors catcher;
-                Started game;
+                GameInFolder game;
                 try {
                     game.Start(root);
                 } catch (const files_test::InputErrorThrown& e) {

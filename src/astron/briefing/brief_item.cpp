@@ -64,9 +64,12 @@ void ATimelineItem::Update(float)
 
 void ATimelineItem::Read(InFile& file)
 {
+    const InBlock block(file);
     char keyword[TokenBufferSize];
     for (;;) {
-        if (file.ScanToken(keyword, sizeof keyword) == TokenEnd || StrICmp(keyword, "END") == 0)
+        if (file.ScanToken(keyword, sizeof keyword) == TokenEnd)
+            file.UnexpectedEnd();
+        if (StrICmp(keyword, "END") == 0)
             return;
         if (!ReadKeyword(file, keyword))
             file.InputError("Invalid keyword");

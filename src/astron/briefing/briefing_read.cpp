@@ -142,11 +142,12 @@ void ABriefing::ReadTimeline(InFile& file)
     if (!EntityIsKind(object, BriefKindMovingLocation))
         file.InputError("Object not found");
     auto track = std::make_unique<ABriefingTrack>(this, object);
+    const InBlock block(file);
     char word[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(word, sizeof word);
         if (kind == TokenEnd)
-            file.InputError();
+            file.UnexpectedEnd();
         if (StrICmp(word, "END") == 0)
             break;
         file.PutBack();

@@ -79,7 +79,8 @@ void DApplication::DrawScreen() { }
 
 void DApplication::EndStartIfClosed()
 {
-    if (!platform::StartStopGuard::Standing() || !Source || !Clock)
+    // Only the thread that starts the program looks at its window's messages.
+    if (!platform::StartStopGuard::Standing() || !Source || !Clock || std::this_thread::get_id() != StartThread)
         return;
     const int64_t now = Clock->Counter();
     if (LastCloseLook != 0 && now - LastCloseLook < Clock->Frequency() / 10)
@@ -365,6 +366,7 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     // From here to the end of the start a stop signal or a closed window ends the program at once
     // (the handlers of the window system, which make a signal a close request, are back after it).
     platform::StartStopGuard startStop;
+    StartThread = std::this_thread::get_id();
     DesktopMetrics desk;
     GetDesktopMetrics(desk);
     // The settings file stays as it is; only this run draws the smaller picture.
@@ -388,6 +390,7 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     if (!ReducedRenderPath() && !DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
+        style.programEnds = true;
         platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",
                                  "This version only works with video cards directly supporting DirectX 9", style);
         return false;

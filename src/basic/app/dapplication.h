@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/core/app_host.h"
@@ -89,10 +90,10 @@ public:
     // Keeps a shown loading animation moving: loaders call it after each item they finish. The
     // animation belongs to the game, which overrides this operation; the base shows none.
     void DrawScreen() override;
-    // During the start (while Init's StartStopGuard stands): ends the program when its window was closed (or a quit came from
-    // outside) since the last look, at most ten looks a second. The game's loading redraw calls it,
-    // and so does every folder the start lists (LookForEnd), so a long start ends within moments of
-    // the close.
+    // During the start (while Init's StartStopGuard stands, on the thread that runs it): ends the
+    // program when its window was closed (or a quit came from outside) since the last look, at most ten
+    // looks a second. The game's loading redraw calls it, and so does every file the start looks up and
+    // every folder it lists (LookForEnd), so a long start ends within moments of the close.
     void EndStartIfClosed();
     void LookForEnd() override { EndStartIfClosed(); }
     bool IsDedicated() const override { return Dedicated; }
@@ -154,6 +155,7 @@ private:
     MessageSource* OwnSource = nullptr;  // the system source, when this object made it
     int64_t CloseAfterFrames = -1;  // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
     int64_t LastCloseLook = 0;  // the clock's counter at EndStartIfClosed's last look
+    std::thread::id StartThread;  // the thread that runs the start (Init)
     int64_t FramesRun = 0;
     // The test hook ULVAX_INPUT_SCRIPT: input given after given frames, in frame order, as the
     // system's input (MessageSource::InjectInput). A point may name an object of the game instead

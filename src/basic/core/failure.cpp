@@ -112,6 +112,7 @@ void ReportFailure(const char* logTitle, const char* caption, const char* text, 
     style.defaultAnswer = platform::BoxOk;
     style.taskModal = taskModal;
     style.foreground = true;
+    style.programEnds = true;
     try {
         platform::ShowMessageBox(g_window.load(), caption ? caption : "", boxText, style);
     } catch (...) {

@@ -52,9 +52,9 @@ void Constants::ReadFile(InFile& file)
     char name[TokenBufferSize];
     for (;;) {
         file.ReadIdent(name, sizeof name, nullptr, true);
-        const InFile* at = file.Innermost();
-        if (name[0] == 0 || strcasecmp(name, "end") == 0 || (at == &file && at->Pos >= at->Size))
+        if (name[0] == 0 || strcasecmp(name, "end") == 0)
             break;
+        // (A name the file ends with has lost its value: the file was cut short, which ReadFloat reports.)
         const float value = file.ReadFloat();
         Define(name, value);
     }

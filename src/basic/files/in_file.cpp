@@ -297,6 +297,59 @@ const InFile* InFile::Innermost() const
     return f;
 }
 
+InFile* InFile::Outermost()
+{
+    InFile* f = this;
+    while (f->Parent)
+        f = f->Parent;
+    return f;
+}
+
+const InFile* InFile::Outermost() const
+{
+    const InFile* f = this;
+    while (f->Parent)
+        f = f->Parent;
+    return f;
+}
+
+// ---- the end of the file inside a block --------------------------------------------------------------
+
+InBlock::InBlock(InFile& file, const char* closing)
+    : Top(*file.Outermost()), Outer(Top.Block), Closing(closing), Line(file.Innermost()->TokenLine)
+{
+    if (const InFile* at = file.Innermost(); at != &Top)
+        Include = at->Name;
+    Top.Block = this;
+}
+
+InBlock::~InBlock() { Top.Block = Outer; }
+
+bool InFile::InsideBlock() const { return Outermost()->Block != nullptr; }
+
+void InFile::AcceptEnd()
+{
+    if (InsideBlock())
+        UnexpectedEnd();
+}
+
+void InFile::UnexpectedEnd() { InputError("%s", EndDescription().c_str()); }
+
+std::string InFile::EndDescription() const
+{
+    const InBlock* block = Outermost()->Block;
+    if (!block)
+        return "Unexpected end of file";
+    char text[InputDescriptionSize];
+    if (block->Include.empty())
+        std::snprintf(text, sizeof text, "Unexpected end of file: the block begun at line %d has no %s",
+                      int(block->Line), block->Closing);
+    else
+        std::snprintf(text, sizeof text, "Unexpected end of file: the block begun at line %d of %.300s has no %s",
+                      int(block->Line), block->Include.c_str(), block->Closing);
+    return text;
+}
+
 bool InFile::ReadLine(char* destination, size_t capacity)
 {
     InFile* f = Innermost();
@@ -471,7 +524,7 @@ std::string InFile::FormatInputError(const char* description) const
         if (const char* problem = TextFormProblem(data, f->Size, start))
             what = problem;
         else if (what.empty())
-            what = UnexpectedToken(data, f->Size, start);
+            what = start >= f->Size ? EndDescription() : UnexpectedToken(data, f->Size, start);
     }
     if (!what.empty()) {
         text += "\n\nDescription: ";

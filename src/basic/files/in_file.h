@@ -15,6 +15,7 @@
 
 #include "basic/files/out_file.h"
 
+class InBlock;
 class PackFile;
 
 // Frees an input file's bytes (InFile::Data): a buffer handed over by a compressed file's reader goes
@@ -87,6 +88,7 @@ public:
 
     // ---- tokenizer and typed readers ----------------------------------------------------------------
     // The next token's kind; its text (cut to capacity - 1) goes into buffer with a terminating zero.
+    // A string that the end of the file cuts short is an input error naming the line it began on.
     int32_t ScanToken(char* buffer, size_t capacity, bool raw = false);
     // An identifier; with expected it must equal it. At the end: "" (reported unless endAllowed and no
     // name was expected).
@@ -125,6 +127,16 @@ public:
     const char* ReadUntil(char* buffer, size_t capacity, const char* terminator);
     // The same, the whole text however long (in time linear in it).
     std::string ReadUntil(const char* terminator);
+
+    // ---- the end of the file inside a block -------------------------------------------------------------
+    // A reader that meets the end of the file where its own level may end (a list of sections, a
+    // file's body) calls this: with no block open (InBlock) the file may end there and it returns;
+    // inside a block the file was cut short, and it is an input error (UnexpectedEnd).
+    void AcceptEnd();
+    // "Unexpected end of file", naming the innermost open block and the line it began on.
+    [[noreturn]] void UnexpectedEnd();
+    // True while a block of this file's text is open (InBlock).
+    bool InsideBlock() const;
 
     // Reports an error in this file's content (on the innermost open include): "File: %s\nLine: %u\n\n",
     // the line of the last token with the token between ">>>" and "<<<", and "\n\nDescription: %s" when
@@ -166,7 +178,15 @@ public:
 
 private:
     friend class PackFile;
+    friend class InBlock;
+    // The description of the end of the file met now: "Unexpected end of file", and inside a block the
+    // line it began on.
+    std::string EndDescription() const;
+    // The file whose text the readers read: this one, or the file it is included from.
+    InFile* Outermost();
+    const InFile* Outermost() const;
     int32_t ScanHere(char* buffer, size_t capacity, bool raw);
+    [[noreturn]] void UnclosedString();
     // The readers' short way through the commonest token: when no include is open and the next token
     // is a number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not
     // malformed, not the old "#INF" form, shorter than a token buffer), marks it as the last token,
@@ -204,6 +224,31 @@ private:
     uint32_t CountedBytes = 0;
     friend std::unique_ptr<InFile> OpenCountedFile(const char* name);
     int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
+    const InBlock* Block = nullptr;  // the innermost open block (kept on the outermost file)
+};
+
+// A block of a data file being read (a rule, a dialog, a ship, a component, a definition's section),
+// made when the word that opens it has been read (the file's last token) and kept while the block's
+// words are read. Meanwhile the end of the file is no end a reader may take: every reader refuses it,
+// also where the end is allowed at the file's own level, with an input error that names the line the
+// block began on ("Unexpected end of file: the block begun at line 12 has no END"). A file cut short
+// (a copy broken off, an editor that saved half) is refused, not read as a shorter file. Blocks nest;
+// a file's own level is no block.
+class InBlock {
+public:
+    // closing: the word that closes the block, for the report.
+    explicit InBlock(InFile& file, const char* closing = "END");
+    ~InBlock();
+    InBlock(const InBlock&) = delete;
+    InBlock& operator=(const InBlock&) = delete;
+
+private:
+    friend class InFile;
+    InFile& Top;
+    const InBlock* Outer;
+    const char* Closing;
+    int32_t Line;
+    std::string Include;  // the included file it began in (empty for the file itself)
 };
 
 // An input file over text held in memory (a copy of bytes); name is what its error reports show.

@@ -514,7 +514,7 @@ bool ScanListInt(InFile& f, int32_t& tokenLine, int32_t& value, char* token, siz
 [[noreturn]] void EndListError(InFile& f, int32_t kind)
 {
     if (kind == TokenEnd)
-        f.InputError("Unexpected end of file");
+        f.UnexpectedEnd();
     f.InputError("Not the expected symbol: a list of numbers ends with \";\"");
 }
 
@@ -549,8 +549,8 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
 {
     const int32_t kind = ScanToken(buffer, capacity);
     if (kind == TokenEnd) {
-        if (!endAllowed || expected)
-            InputError("Unexpected end of file");
+        if (!endAllowed || expected || InsideBlock())
+            UnexpectedEnd();
         if (capacity)
             buffer[0] = 0;
         return buffer;
@@ -605,8 +605,8 @@ int32_t InFile::ReadInt(bool endAllowed)
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
     if (kind == TokenEnd) {
-        if (!endAllowed)
-            InputError("Unexpected end of file");
+        if (!endAllowed || InsideBlock())
+            UnexpectedEnd();
         return 0;
     }
     if (kind != TokenInt)
@@ -642,8 +642,8 @@ float InFile::ReadFloat(bool endAllowed)
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
     if (kind == TokenEnd) {
-        if (!endAllowed)
-            InputError("Unexpected end of file");
+        if (!endAllowed || InsideBlock())
+            UnexpectedEnd();
         return 0;
     }
     if (kind != TokenInt && kind != TokenFloat)
@@ -702,8 +702,8 @@ bool InFile::ReadToken(const char* symbol, bool optional, bool endAllowed)
     if (kind == TokenSymbol && std::strcmp(token, symbol) == 0)
         return true;
     if (kind == TokenEnd) {
-        if (!optional && !endAllowed)
-            InputError("Unexpected end of file");
+        if (!optional && (!endAllowed || InsideBlock()))
+            UnexpectedEnd();
         return false;
     }
     if (!optional)
@@ -716,8 +716,8 @@ const char* InFile::ReadString(char* buffer, size_t capacity, bool endAllowed)
 {
     const int32_t kind = ScanToken(buffer, capacity);
     if (kind == TokenEnd) {
-        if (!endAllowed)
-            InputError("Unexpected end of file");
+        if (!endAllowed || InsideBlock())
+            UnexpectedEnd();
         return nullptr;
     }
     if (kind != TokenString)
@@ -826,6 +826,7 @@ void InFile::ReadColor(float* rgba)
 uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
 {
     ReadToken("{");
+    const InBlock block(*this, "}");
     char word[TokenBufferSize];
     uint32_t stored = 0;
     for (;;) {
@@ -843,7 +844,7 @@ uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
             }
         }
         if (ScanToken(word, sizeof word, true) == TokenEnd)
-            break;  // the end of the file ends the block without a report
+            UnexpectedEnd();  // the bytes were cut short
         if (std::strcmp(word, "}") == 0)
             break;
         if (stored < count) {
@@ -903,20 +904,23 @@ const char* InFile::ReadLocalized(char* buffer, size_t capacity, bool endAllowed
     if (kind == TokenString)
         return buffer;
     if (kind == TokenEnd) {
-        if (!endAllowed)
-            InputError("Unexpected end of file");
+        if (!endAllowed || InsideBlock())
+            UnexpectedEnd();
         return nullptr;
     }
     if (kind != TokenSymbol || std::strcmp(buffer, "{") != 0)
         InputError("Bad localized text");
     if (capacity)
         buffer[0] = 0;
+    const InBlock block(*this, "}");
     char token[TokenBufferSize];
     char text[TokenBufferSize];
     for (;;) {
         const int32_t k = ScanToken(token, sizeof token);
         if (k == TokenSymbol && std::strcmp(token, "}") == 0)
             break;
+        if (k == TokenEnd)
+            UnexpectedEnd();
         if (k != TokenInt)
             InputError("Bad localized text");
         const int32_t language = ToInt(token);
@@ -942,9 +946,10 @@ template <class Put> void InFile::ScanUntil(const char* terminator, Put&& put)
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const char* d = f->Data ? f->Data.get() : "";
     f->Pos = std::min(f->Pos, f->Size);
+    const int32_t begun = f->Line;
     for (;;) {
         if (!f->Data || f->Size - std::min(f->Pos, f->Size) < length)
-            f->InputError("'%s' terminator not found", terminator);
+            f->InputError("'%s' terminator not found for the text begun at line %d", terminator, int(begun));
         const uint32_t p = f->Pos;
         if (std::memcmp(d + p, terminator, length) == 0 && (p == 0 || isSpace(d[p - 1])) &&
             (p + length == f->Size || isSpace(d[p + length]))) {

@@ -195,6 +195,13 @@ void InFile::OpenInclude(const char* name)
     Include = file.release();
 }
 
+// A string that the end of the data cuts short is no string to take (the file was cut in it, and what
+// stood after it is gone): an input error naming the line the string began on.
+void InFile::UnclosedString()
+{
+    InputError("Unexpected end of file: the string begun at line %d is not closed", int(TokenLine));
+}
+
 void InFile::PutBack()
 {
     InFile* f = Innermost();
@@ -297,7 +304,7 @@ int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
         text.Append(d + Pos, end - Pos);
         Pos = end;
         if (Pos >= Size)
-            return TokenOther;  // not closed before the end
+            UnclosedString();
         ++Pos;
         return TokenString;
     }
@@ -310,7 +317,7 @@ int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
             text.Put(d[Pos++]);
         }
         if (Pos >= Size)
-            return TokenOther;
+            UnclosedString();
         ++Pos;
         return TokenString;
     }

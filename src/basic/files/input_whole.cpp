@@ -112,7 +112,7 @@ void InputWhole::ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed)
                      What);
 }
 
-void InputWhole::ChargeFolder(const std::string& folder, bool onDisk, int64_t names)
+void InputWhole::ChargeFolder(const std::string& folder, bool onDisk, int64_t names, bool cut)
 {
     // The report names the folder, with no line: a stand-in file of its name and no text.
     InFile place;
@@ -120,10 +120,14 @@ void InputWhole::ChargeFolder(const std::string& folder, bool onDisk, int64_t na
     place.OnDisk = onDisk;
     place.Line = 0;
     if (!Folders.Add(1, 1, place))
-        Folders.Refuse(place, "More than %lld folders listed in %s", static_cast<long long>(Folders.Limit), What);
+        Folders.Refuse(place, "More than %lld folders listed in %s: keep only the game's folders in the data's folders",
+                       static_cast<long long>(Folders.Limit), What);
     if (!FolderNames.Add(names, names, place))
-        FolderNames.Refuse(place, "More than %lld names in the folders listed in %s",
-                           static_cast<long long>(FolderNames.Limit), What);
+        FolderNames.Refuse(place,
+                           "More than %lld names in the folders listed in %s, %s%lld of them in this folder: move "
+                           "what is not the game's out of it",
+                           static_cast<long long>(FolderNames.Limit), What, cut ? "at least " : "",
+                           static_cast<long long>(names));
 }
 
 void InputWhole::ChargePackFolder(const std::string& folder, const PackDirNode* node, int64_t names)
@@ -149,15 +153,40 @@ std::string InputWhole::ReportName(const std::string& path)
     return !path.empty() && path.back() == '/' ? path : path + "/";
 }
 
+bool InputWhole::IsProgramFolder(const platform::DiskFolderId& folder)
+{
+    if (ProgramKnown < 0)
+        ProgramKnown =
+            PackChain && !PackChain->Folder.empty() && platform::DiskFolderIdOf(PackChain->Folder, ProgramId);
+    return ProgramKnown > 0 && folder == ProgramId;
+}
+
 size_t InputWhole::NamesAllowed(const platform::DiskFolderId& folder)
 {
-    return ChargedLoose.count(folder) ? SIZE_MAX : size_t(FolderNames.Left());
+    if (ChargedLoose.count(folder))
+        return SIZE_MAX;
+    return size_t(IsProgramFolder(folder) ? ProgramFolderNames.Left() : FolderNames.Left());
 }
 
 void InputWhole::Used(const std::string& path, const platform::FolderNames& names)
 {
-    if (ChargedLoose.insert(names.Id).second)
-        ChargeFolder(ReportName(path), true, int64_t(names.NamesRead));
+    if (!ChargedLoose.insert(names.Id).second)
+        return;
+    if (!IsProgramFolder(names.Id)) {
+        ChargeFolder(ReportName(path), true, int64_t(names.NamesRead), names.Cut);
+        return;
+    }
+    // The program's folder counts as a folder listed; its names are bounded on their own.
+    ChargeFolder(ReportName(path), true, 0);
+    InFile place;
+    place.Name = ReportName(path);
+    place.OnDisk = true;
+    place.Line = 0;
+    const int64_t count = int64_t(names.NamesRead);
+    if (!ProgramFolderNames.Add(count, count, place))
+        ProgramFolderNames.Refuse(
+            place, "The program's folder holds more than %lld names: put the game in a folder of its own",
+            static_cast<long long>(ProgramFolderNames.Limit));
 }
 
 std::unique_ptr<InFile> OpenCountedFile(const char* name)

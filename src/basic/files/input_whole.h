@@ -34,6 +34,10 @@ inline constexpr int64_t MaxWholeBytes = 2 * int64_t(MaxIncludedBytes);
 // data set, all of it loose, has 36 folders of 224 names).
 inline constexpr int64_t MaxWholeFolders = 4096;
 inline constexpr int64_t MaxWholeFolderNames = 65536;
+// The program's own folder holds the program, its packs, its log and whatever else the player keeps
+// there: its names are no part of the data's whole (a look-up reads them once), only bounded on their
+// own, to what a reading holds in a few tens of megabytes.
+inline constexpr int64_t MaxProgramFolderNames = 262144;
 
 // Where in a file a charge was asked for: enough to report an input error there again.
 struct InputPlace {
@@ -89,8 +93,9 @@ public:
     // from; fileUsed as for WholeMeasure::Add.
     void ChargeBytes(InFile& from, int64_t bytes, int64_t fileUsed);
     // A folder listed (a game path ending in "\"; onDisk for a loose folder, else a pack's), with the
-    // names it gave; past the whole, an input error that names the folder.
-    void ChargeFolder(const std::string& folder, bool onDisk, int64_t names);
+    // names it gave (cut: its reading stopped there, it holds more); past the whole, an input error that
+    // names the folder and says what to do.
+    void ChargeFolder(const std::string& folder, bool onDisk, int64_t names, bool cut = false);
     // A pack's folder listed: charged the first time only.
     void ChargePackFolder(const std::string& folder, const PackDirNode* node, int64_t names);
 
@@ -99,6 +104,7 @@ public:
     WholeMeasure Bytes{MaxWholeBytes};
     WholeMeasure Folders{MaxWholeFolders};
     WholeMeasure FolderNames{MaxWholeFolderNames};
+    WholeMeasure ProgramFolderNames{MaxProgramFolderNames};
 
 private:
     // The loose folders' names, charged the first time a look-up or listing uses them.
@@ -109,10 +115,15 @@ private:
     // elsewhere or is that folder itself.
     std::string ReportName(const std::string& path);
 
+    // Whether the loose folder is the program's own (the base pack's folder).
+    bool IsProgramFolder(const platform::DiskFolderId& folder);
+
     bool Counting = false;  // this one is the whole counted (not joined to an outer one)
     platform::FolderMeter* OuterMeter = nullptr;  // the thread's meter before this whole
     std::set<platform::DiskFolderId> ChargedLoose;
     std::string ProgramPlace;  // the real place of the program's folder, once a report needed it
+    int ProgramKnown = -1;  // whether the program's folder's identity was looked up (-1 not yet, 0 none)
+    platform::DiskFolderId ProgramId;
     std::set<const PackDirNode*> ChargedPacked;
 };
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "basic/core/app_host.h"
 #include "basic/files/input_whole.h"
@@ -282,6 +283,9 @@ InFile* PackFile::OpenFile(const char* name, const char* searchPath, const FileO
 {
     if (!name)
         return nullptr;
+    // A start that looks up many files (most of them with no loose copy) looks for the player's wish
+    // to end it at each.
+    HostLookForEnd();
     // The modification and the patch pack are searched whole; "modification only" is this pack's.
     FileOpenOptions inner = options;
     inner.ModOnly = false;
@@ -419,8 +423,12 @@ std::vector<FolderEntry> PackFile::ListFolder(const std::string& folder, const s
                     !platform::ListDataFolder(at, listing))
                     continue;
                 const auto parent = std::make_shared<const platform::DataFolder>(std::move(at));
+                // Of two spellings of one name in one folder ("Sub" and "sub"), the listing gives the
+                // first, which a look-up of that name reaches: the other's entries are not its entries.
+                std::unordered_set<std::string> spelled;
                 for (const platform::DiskEntry& e : listing.Entries)
-                    add(e.Name, e.IsFolder, source, [&] { return FolderPlace{pack, nullptr, parent, e.Name}; });
+                    if (spelled.insert(platform::FoldName(e.Name) + (e.IsFolder ? "\\" : "")).second)
+                        add(e.Name, e.IsFolder, source, [&] { return FolderPlace{pack, nullptr, parent, e.Name}; });
             }
             continue;
         }
@@ -532,6 +540,8 @@ PackFile* OpenDataPacks(const char* appFolder, const char* gameName)
     }
     return PackChain;
 }
+
+bool ModificationActive() { return PackChain && PackChain->Mod; }
 
 void CloseDataPacks()
 {

@@ -183,3 +183,5 @@ extern PackFile* PackChain;
 PackFile* OpenDataPacks(const char* appFolder, const char* gameName);
 // Shutdown: deletes the chain and clears PackChain.
 void CloseDataPacks();
+// Whether a modification's pack is chained before the base (a modification is active).
+bool ModificationActive();

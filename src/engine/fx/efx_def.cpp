@@ -13,15 +13,16 @@
 
 namespace {
 
-// Reads the keywords of a block until its closing keyword (or the end of the file). handle returns
-// false for a keyword it does not know, which is the input error "Invalid keyword".
+// Reads the keywords of a block until its closing keyword; a file that ends first was cut short. handle
+// returns false for a keyword it does not know, which is the input error "Invalid keyword".
 template <class Handler> void ReadBlock(InFile& file, const char* closing, Handler&& handle)
 {
+    const InBlock block(file, closing);
     char keyword[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(keyword, sizeof keyword);
         if (kind == TokenEnd)
-            return;
+            file.UnexpectedEnd();
         if (kind != TokenIdent)
             file.InputError("Invalid keyword");
         if (strcasecmp(keyword, closing) == 0)

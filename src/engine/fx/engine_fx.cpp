@@ -222,10 +222,13 @@ void EngineFx::ReadSection(InFile& file)
 
 void EngineFx::ReadRendering(InFile& file)
 {
+    const InBlock block(file, "RENDERING");
     char k[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(k, sizeof k);
-        if (kind == TokenEnd || (kind == TokenIdent && IsFxKeyword(k, "RENDERING")))
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
+        if (kind == TokenIdent && IsFxKeyword(k, "RENDERING"))
             return;
         if (kind != TokenIdent)
             file.InputError("Invalid keyword");
@@ -237,7 +240,7 @@ void EngineFx::ReadRendering(InFile& file)
         } else if (IsFxKeyword(k, "ShotFormat")) {
             char word[TokenBufferSize];
             if (file.ScanToken(word, sizeof word) == TokenEnd)
-                file.InputError("Unexpected end of file");
+                file.UnexpectedEnd();
             for (char* c = word; *c; ++c)
                 *c = char(std::tolower(static_cast<unsigned char>(*c)));
             StrCopy(ShotFormat, word);
@@ -257,10 +260,13 @@ void EngineFx::ReadRendering(InFile& file)
 
 void EngineFx::ReadSoundSystem(InFile& file)
 {
+    const InBlock block(file, "SOUNDSYSTEM");
     char k[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(k, sizeof k);
-        if (kind == TokenEnd || (kind == TokenIdent && IsFxKeyword(k, "SOUNDSYSTEM")))
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
+        if (kind == TokenIdent && IsFxKeyword(k, "SOUNDSYSTEM"))
             return;
         if (kind == TokenIdent && IsFxKeyword(k, "MusicFade"))
             MusicFade = file.ReadFloat();

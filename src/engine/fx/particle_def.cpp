@@ -36,13 +36,16 @@ float ReadExponent(InFile& file)
     return e;
 }
 
-// Reads a part block's keywords up to its "END"; handle returns false for an unknown keyword.
+// Reads a part block's keywords up to its "END"; handle returns false for an unknown keyword. The
+// block begins at the last word read; a file that ends before its END is an input error naming that
+// line.
 template <class Handler> void ReadPart(InFile& file, const char* unknown, Handler&& handle)
 {
+    const InBlock block(file);
     char k[TokenBufferSize];
     for (;;) {
         if (file.ScanToken(k, sizeof k) == TokenEnd)
-            file.InputError("Unexpected end of file");
+            file.UnexpectedEnd();
         if (IsFxKeyword(k, "END"))
             return;
         if (!handle(k))

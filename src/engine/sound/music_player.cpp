@@ -21,11 +21,13 @@ MusicPlayer::~MusicPlayer() { Stream.reset(); }
 
 void MusicPlayer::ReadSection(InFile& file)
 {
+    const InBlock block(file, "MUSIC");
     char token[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(token, sizeof token);
-        if (kind == TokenEnd ||
-            (kind == TokenIdent && (strcasecmp(token, "MUSIC") == 0 || strcasecmp(token, "END") == 0)))
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
+        if (kind == TokenIdent && (strcasecmp(token, "MUSIC") == 0 || strcasecmp(token, "END") == 0))
             return;
         if (kind != TokenInt)
             file.InputError();

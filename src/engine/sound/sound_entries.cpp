@@ -16,7 +16,7 @@ void ReadSoundEntry(InFile& file, SoundEntry& entry)
         file.InputError("Invalid sound group");
     char flags[TokenBufferSize];
     if (file.ScanToken(flags, sizeof flags) == TokenEnd)
-        file.InputError("Unexpected end of file");
+        file.UnexpectedEnd();
     for (const char* c = flags; *c; ++c) {
         switch (std::toupper(static_cast<unsigned char>(*c))) {
         case 'N': entry.N = true; break;

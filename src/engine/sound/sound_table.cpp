@@ -181,10 +181,13 @@ bool SoundTable::CanPlay() const { return Wave && Settings.Sound_Enabled != 0 &&
 
 void SoundTable::ReadGroups(InFile& file)
 {
+    const InBlock block(file, "SOUNDGROUPS");
     char token[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(token, sizeof token);
-        if (kind == TokenEnd || (kind == TokenIdent && strcasecmp(token, "SOUNDGROUPS") == 0))
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
+        if (kind == TokenIdent && strcasecmp(token, "SOUNDGROUPS") == 0)
             return;
         if (kind != TokenInt)
             file.InputError();
@@ -208,11 +211,13 @@ void SoundTable::ReadGroups(InFile& file)
 
 void SoundTable::ReadSounds(InFile& file)
 {
+    const InBlock block(file, "SOUNDS");
     char token[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(token, sizeof token);
-        if (kind == TokenEnd ||
-            (kind == TokenIdent && (strcasecmp(token, "SOUNDS") == 0 || strcasecmp(token, "END") == 0)))
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
+        if (kind == TokenIdent && (strcasecmp(token, "SOUNDS") == 0 || strcasecmp(token, "END") == 0))
             return;
         if (kind != TokenInt)
             file.InputError();

@@ -100,7 +100,7 @@ void ReadDevTypeStock(InFile& f, TeamDesc& team)
 }
 
 // The next keyword of a block into word; whether a "*" stood before it (a starred key). The end of
-// the file and anything but a keyword are input errors.
+// the file (naming the line the block began on) and anything but a keyword are input errors.
 bool ScanKeyword(InFile& f, char* word, size_t size)
 {
     bool star = false;
@@ -110,7 +110,7 @@ bool ScanKeyword(InFile& f, char* word, size_t size)
         kind = f.ScanToken(word, size);
     }
     if (kind == TokenEnd)
-        f.InputError("Unexpected end of file");
+        f.UnexpectedEnd();
     if (kind != TokenIdent)
         f.InputError("Invalid keyword");
     return star;
@@ -129,6 +129,7 @@ void ReadTeam(InFile& f, GameDesc& desc, int number)
 {
     TeamDesc& team = desc.Teams[number];
     ResetTeam(team, number);
+    const InBlock block(f);
     char word[TokenBufferSize];
     for (;;) {
         const bool star = ScanKeyword(f, word, sizeof word);
@@ -219,6 +220,7 @@ void ResetGameDesc(GameDesc& desc)
 
 void ReadGameDesc(InFile& f, GameDesc& desc)
 {
+    const InBlock block(f);
     char word[TokenBufferSize];
     for (;;) {
         const bool star = ScanKeyword(f, word, sizeof word);

@@ -125,6 +125,7 @@ GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
                 file->InputError("A list box holds at most 16 columns");
             int32_t width = 0;
             std::unique_ptr<GcComponent> prototype;
+            const InBlock column(*file);
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
                 if (IsGcKeyword(inner, "CellWidth")) {

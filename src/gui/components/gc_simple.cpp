@@ -141,6 +141,7 @@ GcComponent* GcIcon::Read(GcDesktop* desktop, const char* name, InFile* file)
                                                              if (s.StateCount >= MaxStates)
                                                                  file->InputError("An icon holds at most four states");
                                                              IconState& state = s.States[s.StateCount++];
+                                                             const InBlock block(*file);
                                                              char inner[TokenBufferSize];
                                                              while (GcComponent::NextWord(file, inner, sizeof inner)) {
                                                                  if (!IsGcKeyword(inner, "Picture"))

@@ -40,6 +40,7 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
             if (int32_t(columns.size()) >= gc_list::MaxColumns)
                 file->InputError("A list box holds at most 16 columns");
             TextColumn c;
+            const InBlock column(*file);
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
                 if (IsGcKeyword(inner, "CellWidth")) {

@@ -86,6 +86,7 @@ GcComponent* GcWindow::Read(GcDesktop* desktop, const char* name, InFile* file)
             file->ReadColor(&s.TitleColor.r);
             file->ReadString(s.TitleText, sizeof s.TitleText);
         } else if (IsGcKeyword(word, "Contains")) {
+            const InBlock block(*file);
             char keyword[TokenBufferSize];
             while (GcComponent::NextWord(file, keyword, sizeof keyword)) {
                 char childName[TokenBufferSize];

@@ -120,8 +120,10 @@ int32_t GcComponent::ReadLength(InFile* file) { return std::clamp(file->ReadInt(
 bool GcComponent::NextWord(InFile* file, char* word, size_t capacity)
 {
     const int32_t kind = file->ScanToken(word, capacity);
-    if (kind == TokenEnd)
+    if (kind == TokenEnd) {
+        file->AcceptEnd();  // the file's own level (a container file) ends with the file
         return false;
+    }
     // A character no token begins with is not consumed by the tokenizer: skipping it as a word would
     // read it again for ever, so the block ends there with an input error.
     if (kind == TokenOther)
@@ -212,6 +214,7 @@ bool GcComponent::ReadKeyword(InFile* file, const char* word)
         if (KeyCount < MaxKeys) {
             GcKeyFrame& key = Keys[KeyCount];
             key = GcKeyFrame{};
+            const InBlock block(*file);
             key.V[GcKeyFrame::Time] = file->ReadFloat();
             ReadKeyFrame(file, key);
             ++KeyCount;

@@ -209,9 +209,11 @@ public:
     static bool ReadBool(InFile* file, bool& value);
     static int32_t ReadOrientation(InFile* file);  // "vertical" 1, else 0
     static int32_t ReadAlign(InFile* file);  // "right" 2, "center" 1, else 0
-    // The next word of a block: false at the end of the file or at "END" (both close the block). A
-    // number, a string or a symbol there is the input error "Not an identifier" (the readers skip
-    // identifiers they do not know); a character no token begins with is "Invalid keyword".
+    // The next word of a block: false at "END", and at the end of the file where the block is the
+    // file's own (a container file); inside a component's block (opened by Create) the end of the
+    // file is an input error naming the line the block began on. A number, a string or a symbol there
+    // is the input error "Not an identifier" (the readers skip identifiers they do not know); a
+    // character no token begins with is "Invalid keyword".
     static bool NextWord(InFile* file, char* word, size_t capacity);
 
     // ---- behaviour shared by the kinds -------------------------------------------------------------

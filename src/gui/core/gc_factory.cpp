@@ -56,6 +56,9 @@ GcComponent* GcComponent::Create(InFile* file, const char* keyword, const char* 
                 file->InputError("Components nested too deeply");
             NestingGuard guard;
             GcReadBudget::Charge(file, 1);
+            // The component's block, from its keyword's line: a file that ends before its END was
+            // cut short (a container file's own block is the file and ends with it).
+            const InBlock block(*file);
             return kind.Read(desktop, name, file);
         }
     file->InputError("Invalid keyword");

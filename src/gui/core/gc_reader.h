@@ -1,6 +1,6 @@
 #pragma once
 // The frame the kinds' readers and code constructors share: a reader makes the component, reads its
-// header (unless the kind has none), then the words of its block until "END" or the end of the file,
+// header (unless the kind has none), then the words of its block until "END" (see NextWord),
 // each offered to the kind's own keywords first and otherwise to the common ones (a word that is
 // neither is skipped), and ends with the kind's set-up. A kind names this a friend so that it can
 // call its private set-up. Copies (Clone) are made through it too, and the kinds that draw nothing but

@@ -21,10 +21,11 @@ std::atomic<uint64_t> NamesTaken{0};
 
 thread_local FolderMeter* Meter = nullptr;
 
-// A folder's names as kept, with the modification time they are true for.
+// A folder's names as kept, with the change time they are true for and when they were read.
 struct Kept {
     std::shared_ptr<const FolderNames> Names;
-    timespec Modified{};
+    timespec Changed{};
+    timespec ReadStart{};
 };
 
 std::mutex KeptLock;
@@ -36,17 +37,42 @@ std::map<DiskFolderId, Kept>& KeptFolders()
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Whether names read at readStart, of a folder whose modification time was modified just before, stay
-// true until the time changes. A change after the reading began gets a time not before readStart (the
-// file system stamps with the same coarse clock), so it shows unless the folder's time already stood at
-// or after it. A file system that keeps whole seconds only (no fraction in the time) may stamp a later
-// change with the same second: there the time must lie two seconds before the reading.
-bool TrueUntilChanged(const timespec& modified, const timespec& readStart)
+bool Before(const timespec& a, const timespec& b)
 {
-    if (modified.tv_nsec == 0)
-        return modified.tv_sec + 2 <= readStart.tv_sec;
-    return modified.tv_sec != readStart.tv_sec ? modified.tv_sec < readStart.tv_sec
-                                               : modified.tv_nsec < readStart.tv_nsec;
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// A folder's names change only with an entry made, removed or renamed in it, and each stamps its
+// change time (not its modification time, which a tool may set to any date: an archive made in a time
+// zone ahead unpacks folders dated in the future, and an unpacking or a copy that keeps times gives a
+// folder its old time back after making its entries) with the present time of a coarse clock, the one
+// read here. So a folder whose change time is still the one kept has not changed since, unless a change
+// could have been stamped with that very time: one made in the clock tick of the kept time, after the
+// names were read. That cannot be when the kept time lay before the reading began, nor while it lies
+// ahead of the present (a clock set back since: every change from now on gets the present time). A file
+// system that keeps whole seconds only (no fraction in the time) may stamp a later change with the same
+// second: there the time must lie two seconds off.
+bool SettledBefore(const timespec& changed, const timespec& readStart)
+{
+    if (changed.tv_nsec == 0)
+        return changed.tv_sec + 2 <= readStart.tv_sec;
+    return Before(changed, readStart);
+}
+
+constexpr time_t AheadMargin = 2;  // seconds: beyond a coarse tick and a whole-second stamp
+
+bool StillAhead(const timespec& changed)
+{
+    timespec limit{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &limit);
+    limit.tv_sec += AheadMargin;
+    return !Before(changed, limit);
+}
+
+// Whether kept names are still the folder's, whose change time is now changed.
+bool StillTrue(const Kept& kept, const timespec& changed)
+{
+    return SameTime(kept.Changed, changed) && (SettledBefore(kept.Changed, kept.ReadStart) || StillAhead(kept.Changed));
 }
 
 DiskKind KindOf(unsigned char type)
@@ -152,7 +178,7 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
     {
         std::lock_guard<std::mutex> guard(KeptLock);
         const auto kept = KeptFolders().find(id);
-        if (kept != KeptFolders().end() && SameTime(kept->second.Modified, folder.st_mtim))
+        if (kept != KeptFolders().end() && StillTrue(kept->second, folder.st_ctim))
             names = kept->second.Names;
     }
     if (!names) {
@@ -161,9 +187,10 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
         std::shared_ptr<FolderNames> read = ReadNames(path, id, meter ? meter->NamesAllowed(id) : SIZE_MAX);
         if (!read)
             return nullptr;
-        if (!read->Cut && TrueUntilChanged(folder.st_mtim, readStart)) {
+        // Kept whatever the folder's time: whether they may be used again is judged at each look-up.
+        if (!read->Cut) {
             std::lock_guard<std::mutex> guard(KeptLock);
-            KeptFolders()[id] = Kept{read, folder.st_mtim};
+            KeptFolders()[id] = Kept{read, folder.st_ctim, readStart};
         }
         names = std::move(read);
     }
@@ -171,6 +198,16 @@ std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool m
     if (meter)
         meter->Used(path, *names);
     return names;
+}
+
+bool DiskFolderIdOf(const std::string& path, DiskFolderId& id)
+{
+    struct stat folder;
+    CountDiskCalls(1);
+    if (::stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    id = DiskFolderId{uint64_t(folder.st_dev), uint64_t(folder.st_ino)};
+    return true;
 }
 
 void ForgetFolderNames()

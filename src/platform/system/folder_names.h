@@ -4,9 +4,11 @@
 // as written (nearly every file of the data has no loose copy), and what a listing gives: reading the
 // whole folder again for every such look-up made a start read a folder of many names thousands of
 // times. A folder's names are read once and kept, by the folder's identity, for as long as the folder
-// has not changed since (its modification time, taken before the names were read, is the same and lies
-// before that read); a folder changed since, or in the very clock tick of the read, is read again. So a
-// name added or removed on disk is seen at the next look-up, whoever made it.
+// has not changed since: its change time (stamped by the system at every change, whatever date a tool
+// gives the folder: one dated in the future, as an archive made in a time zone ahead unpacks it, is read
+// once too), taken before the names were read, is the same and lies before that read. A folder changed
+// since, or in the very clock tick of the read, is read again. So a name added or removed on disk is seen
+// at the next look-up, whoever made it, also when the folder is given its old date back.
 //
 // What a listing costs can be charged to whoever bounds the start: a FolderMeter set on the thread is
 // told of every folder whose names a look-up or listing of the data uses, and says how many names a
@@ -71,6 +73,9 @@ FolderMeter* SetFolderMeter(FolderMeter* meter);
 // The names of the disk folder at path: kept from an earlier reading that is still true, or read now
 // (and kept). None when path is not a folder that can be read. metered: this thread's meter is told.
 std::shared_ptr<const FolderNames> FolderNamesOf(const std::string& path, bool metered);
+
+// The identity of the disk folder at path (links followed); false when it is no folder.
+bool DiskFolderIdOf(const std::string& path, DiskFolderId& id);
 
 // Forgets every folder's names (a new start reads and charges them afresh).
 void ForgetFolderNames();

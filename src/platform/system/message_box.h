@@ -2,6 +2,7 @@
 // Message boxes: an SDL message box on the owner window. With ULVAX_HEADLESS=1, or when no display can
 // show a box, the caption and text go to stderr and the default answer is returned: a test or a
 // server never blocks. Texts are game text in the current code page; they are converted for display.
+// On the screen a box's lines are wrapped to the screen's width (box_text.h).
 struct SDL_Window;
 
 namespace platform {
@@ -20,6 +21,10 @@ struct BoxStyle {
     BoxAnswer defaultAnswer = BoxOk;  // returned when headless
     bool taskModal = false;  // accepted for fidelity; SDL boxes are always modal
     bool foreground = false;  // raise the owner window first
+    // The program ends after the box: a close of the owner window (or a quit) while the box is up
+    // answers it at once, as closing the box does. The box itself, which SDL draws in a process of its
+    // own, goes when the program ends.
+    bool programEnds = false;
 };
 
 // Shows the box and returns the pressed button (or the default answer when headless).
@@ -28,5 +33,12 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
 
 // True when boxes go to stderr (ULVAX_HEADLESS=1, or no display).
 bool MessageBoxesHeadless();
+
+// What draws a box (its caption and text as shown, in UTF-8) and waits for its answer: SDL's message box.
+// Tests put another in its place, which is used also where boxes would go to stderr; it returns 0 when
+// it showed the box, with the answer in pressed (-1: closed). Returns the one in place before (none:
+// SDL's).
+using BoxDrawer = int (*)(const char* caption, const char* text, int* pressed);
+BoxDrawer SetBoxDrawer(BoxDrawer drawer);
 
 }  // namespace platform

@@ -40,79 +40,6 @@ std::vector<std::string> SplitParts(std::string_view path)
 
 bool IsAbsolute(std::string_view path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
 
-// The existing entry of folder dir whose name equals part: exactly when present, else the first (in
-// byte order) of the folder's names that equals it without regard to case, from the folder's kept names.
-// Empty when there is none. metered: the folder's names are charged to this thread's meter.
-std::string MatchPart(const fs::path& dir, const std::string& part, bool metered)
-{
-    struct stat entry;
-    CountDiskCalls(1);
-    if (::lstat((dir / part).c_str(), &entry) == 0)
-        return part;
-    const std::shared_ptr<const FolderNames> names = FolderNamesOf(dir.string(), metered);
-    const std::string* spelling = names ? names->Spelling(part) : nullptr;
-    return spelling ? *spelling : std::string();
-}
-
-// Walks the parts; missing parts are kept as written when keepMissing is set, else the result is empty.
-// The folders of a path below a base are the data's: their names are charged to this thread's meter.
-std::string Walk(std::string_view gamePath, std::string_view base, bool keepMissing)
-{
-    const bool absolute = IsAbsolute(gamePath);
-    const bool metered = !base.empty() && !absolute;
-    const std::vector<std::string> parts = SplitParts(gamePath);
-    fs::path current;
-    if (absolute)
-        current = "/";
-    else if (!base.empty())
-        current = fs::path(std::string(base));
-    else
-        current = ".";
-    auto result = [&](const fs::path& path) {
-        std::string text = path.string();
-        if (text.size() > 2 && text.compare(0, 2, "./") == 0 && base.empty() && !absolute)
-            text.erase(0, 2);
-        return text;
-    };
-    // A path that exists as written (a loose file, a file opened or written again) is its own mapping:
-    // one look-up of the whole path instead of one for every part.
-    if (!parts.empty() &&
-        std::none_of(parts.begin(), parts.end(), [](const std::string& part) { return part == "." || part == ".."; })) {
-        fs::path whole = current;
-        for (const std::string& part : parts)
-            whole /= part;
-        struct stat entry;
-        CountDiskCalls(1);
-        if (::lstat(whole.c_str(), &entry) == 0)
-            return result(whole);
-    }
-    bool missing = false;  // once a part is missing, the rest cannot be matched on disk
-    for (const std::string& part : parts) {
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            current = current.lexically_normal();
-            if (current.has_relative_path() && current.filename() != "..")
-                current = current.parent_path();
-            else
-                current /= "..";
-            continue;
-        }
-        if (!missing) {
-            std::string found = MatchPart(current, part, metered);
-            if (!found.empty()) {
-                current /= found;
-                continue;
-            }
-            if (!keepMissing)
-                return {};
-            missing = true;
-        }
-        current /= part;
-    }
-    return result(current);
-}
-
 // The real place of a disk path (every link resolved), or "" when some part of it does not exist or
 // its links loop. The kernel resolves the path once and names what it reached, which costs what the
 // path's length costs (the C library's walk looks up the path so far again for every part of it).
@@ -153,6 +80,105 @@ bool Inside(const std::string& place, const std::string& root)
     if (root == "/")
         return true;
     return place.compare(0, root.size(), root) == 0 && (place.size() == root.size() || place[root.size()] == '/');
+}
+
+// The existing entry of folder dir whose name equals part: exactly when present (link: whether it is a
+// symbolic link), else the first (in byte order) of the folder's names that equals it without regard to
+// case, from the folder's kept names, when namesAllowed says they may be read. Empty when there is none.
+// metered: the folder's names are charged to this thread's meter.
+template <class Allowed>
+std::string MatchPart(const fs::path& dir, const std::string& part, bool metered, bool& link, Allowed&& namesAllowed)
+{
+    struct stat entry;
+    CountDiskCalls(1);
+    if (::lstat((dir / part).c_str(), &entry) == 0) {
+        link = S_ISLNK(entry.st_mode);
+        return part;
+    }
+    if (!namesAllowed())
+        return {};
+    const std::shared_ptr<const FolderNames> names = FolderNamesOf(dir.string(), metered);
+    const std::string* spelling = names ? names->Spelling(part) : nullptr;
+    if (!spelling)
+        return {};
+    CountDiskCalls(1);
+    link = ::lstat((dir / *spelling).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    return *spelling;
+}
+
+// Walks the parts; missing parts are kept as written when keepMissing is set, else the result is empty.
+// The folders of a path below a base are the data's: their names are charged to this thread's meter.
+std::string Walk(std::string_view gamePath, std::string_view base, bool keepMissing)
+{
+    const bool absolute = IsAbsolute(gamePath);
+    const bool metered = !base.empty() && !absolute;
+    const std::vector<std::string> parts = SplitParts(gamePath);
+    fs::path current;
+    if (absolute)
+        current = "/";
+    else if (!base.empty())
+        current = fs::path(std::string(base));
+    else
+        current = ".";
+    auto result = [&](const fs::path& path) {
+        std::string text = path.string();
+        if (text.size() > 2 && text.compare(0, 2, "./") == 0 && base.empty() && !absolute)
+            text.erase(0, 2);
+        return text;
+    };
+    // A path that exists as written (a loose file, a file opened or written again) is its own mapping:
+    // one look-up of the whole path instead of one for every part.
+    if (!parts.empty() &&
+        std::none_of(parts.begin(), parts.end(), [](const std::string& part) { return part == "." || part == ".."; })) {
+        fs::path whole = current;
+        for (const std::string& part : parts)
+            whole /= part;
+        struct stat entry;
+        CountDiskCalls(1);
+        if (::lstat(whole.c_str(), &entry) == 0)
+            return result(whole);
+    }
+    bool missing = false;  // once a part is missing, the rest cannot be matched on disk
+    // A path of the data reads the names only of the data's folders: once it has passed a link or a
+    // "..", the folder whose names it would read must lie inside base's real place (a link out of the
+    // data, to "/" or a large folder elsewhere, is not the data's, and its names are not read or charged).
+    bool mayLeave = false;
+    std::string root;
+    auto namesAllowed = [&] {
+        if (!metered || !mayLeave)
+            return true;
+        if (root.empty())
+            root = RealPlace(std::string(base));
+        const std::string place = RealPlace(current.string());
+        return !root.empty() && !place.empty() && Inside(place, root);
+    };
+    for (const std::string& part : parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            current = current.lexically_normal();
+            if (current.has_relative_path() && current.filename() != "..")
+                current = current.parent_path();
+            else
+                current /= "..";
+            mayLeave = true;
+            continue;
+        }
+        if (!missing) {
+            bool link = false;
+            std::string found = MatchPart(current, part, metered, link, namesAllowed);
+            mayLeave = mayLeave || link;
+            if (!found.empty()) {
+                current /= found;
+                continue;
+            }
+            if (!keepMissing)
+                return {};
+            missing = true;
+        }
+        current /= part;
+    }
+    return result(current);
 }
 
 enum class DataKind { None, File, Folder };

@@ -210,9 +210,12 @@ void GSLoadSave::ShowShotOf(SaveListItem* item)
     mShot = TheGame ? TheGame->ReadSaveShot(Folder(), item->mFile.c_str()) : nullptr;
     if (mShot)
         return;
-    // The picture of saves without one is only a plate: the line below it says why there is none.
+    // The picture of saves without one is only a plate: the line below it says why there is none (an
+    // empty or damaged file, whose header does not read, is no save at all).
     mShot = mAutoPicture;
-    mNoShotText = TextTable.Find(item->IsAutomatic() ? "lscap_NoShotAutoSave" : "lscap_NoShot");
+    mNoShotText = TextTable.Find(!item->mReadable      ? "lscap_NoShotDamaged"
+                                 : item->IsAutomatic() ? "lscap_NoShotAutoSave"
+                                                       : "lscap_NoShot");
     for (char& c : mNoShotText)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     delete mNoShotQuads;
@@ -421,9 +424,11 @@ void GSLoadSave::ListSaves()
             int32_t header = 0;
             double when = 0;
             std::string title;
-            TheGame->ReadSaveInfo(shown, name.c_str(), header, when, title);
+            const bool readable = TheGame->ReadSaveInfo(shown, name.c_str(), header, when, title);
             const uint64_t stamp = uint64_t(written.time_since_epoch().count());
-            mSaves->AddItem(new SaveListItem(this, name, title, date, ++number, stamp));
+            auto* item = new SaveListItem(this, name, title, date, ++number, stamp);
+            item->mReadable = readable;
+            mSaves->AddItem(item);
         }
     }
     mSaves->Sort(CompareSaves);

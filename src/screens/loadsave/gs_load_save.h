@@ -52,6 +52,7 @@ public:
     std::string mDate;
     int mNumber = 0;
     uint64_t mStamp = 0;  // the file's last write
+    bool mReadable = true;  // its header reads: an empty or damaged file is listed, to be deleted
     uint8_t mHovered = 0;
     GuiQuadList* mCard = nullptr;
     GuiQuads* mTexts[3] = {};  // date, name, title

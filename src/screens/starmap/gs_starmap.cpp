@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 
 #include "astron/bodies/body_node.h"
@@ -131,11 +132,27 @@ void GSStarMap::Activate(bool animate)
 {
     mInputDelay = 1.0f;
     GSCommon::Activate(animate);
-    TellEpisodeOver();
+    // Told at the map's first update: a notice the game shows right after the map is up comes first.
+    mEndWaiting = 1;
+    mEndShown = 0;
 }
 
 void GSStarMap::TellEpisodeOver()
 {
+    const char* text = TextTable.Find("smmsg_EpisodeOver");
+    const std::string over = text ? text : "";
+    if (mEndShown) {
+        // Answered: told. Put aside by another notice: told again once the player has answered that.
+        if (!mMessageBox || mMessageBox->mOpenState == GuiClosed)
+            mEndShown = 0;
+        else if (over != (mMessageBox->mText.Text() ? mMessageBox->mText.Text() : "")) {
+            mEndShown = 0;
+            mEndWaiting = 1;
+        }
+    }
+    if (!mEndWaiting || (mMessageBox && mMessageBox->mOpenState != GuiClosed))
+        return;
+    mEndWaiting = 0;
     // The episode is over when its last mission was won and none follows: the star map offers no
     // mission any more, and the player is told so once each time the game arrives at that end (the
     // last mission won, also when won again after a replay, or the end loaded from a save), not each
@@ -146,10 +163,11 @@ void GSStarMap::TellEpisodeOver()
         story->NextMission[1] != 0)
         return;
     story->EpisodeEndTold = 1;
-    const char* text = TextTable.Find("smmsg_EpisodeOver");
-    LogPrint("Star map: %s", text ? text : "");
-    if (mMessageBox)
-        mMessageBox->Show(text ? text : "", 0);
+    LogPrint("Star map: %s", over.c_str());
+    if (mMessageBox) {
+        mMessageBox->Show(over.c_str(), 0);
+        mEndShown = 1;
+    }
 }
 
 // ---- the scene -------------------------------------------------------------------------------------
@@ -487,6 +505,7 @@ void GSStarMap::OnUpdate(float dt, bool beforeChildren)
     }
     if (mInputDelay > 0.0f)
         mInputDelay -= dt;
+    TellEpisodeOver();
     UpdateLocationIcons();
     LocationIcon* marked = mSelected ? IconOf(mSelected) : nullptr;
     mMarkerPos = marked ? marked->mCentre : GuiPoint{-1000.0f, 0.0f};

@@ -42,7 +42,10 @@ public:
 
     void Activate(bool animate) override;
     // At the episode's end (its last mission won, none to follow) a message box says so, once each time
-    // the game arrives there (UStory::EpisodeEndTold).
+    // the game arrives there (UStory::EpisodeEndTold). The map's one box may already hold, or be
+    // about to take, another notice (the account of the saves Continue campaign passed over, shown
+    // once the map is up): the end waits until the box is free and is told after it, and told again
+    // when another notice took its place before the player answered it.
     void TellEpisodeOver();
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     bool OnRelease(GuiPoint p, uint32_t code, int modifiers) override;
@@ -107,6 +110,8 @@ public:
     SolarSystemList* mSolarSystems = nullptr;
     StarMapDiary* mDiary = nullptr;
     uint8_t mBriefing = 0;
+    uint8_t mEndWaiting = 0;  // the episode's end is to be told once the message box is free
+    uint8_t mEndShown = 0;  // the box holds the episode's end, unanswered
     float mInputDelay = 0.0f;
     DTexture* mMarkerTexture = nullptr;
     GuiQuads* mMarkerQuads = nullptr;

@@ -75,12 +75,13 @@ struct NestedBlock {
 void cScriptObject::Read(InFile& in)
 {
     const NestedBlock nested(in);
+    const InBlock block(in);
     ClearVars();
     DeleteTimersAndSelections();
     char word[TokenBufferSize];
     for (;;) {
-        in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || IdentEquals(word, "end"))
+        in.ReadIdent(word, sizeof word);
+        if (IdentEquals(word, "end"))
             return;
         if (IdentEquals(word, "VarsID")) {
             const uint32_t id = static_cast<uint32_t>(in.ReadInt());
@@ -181,6 +182,7 @@ void ScriptTimer::Write(OutFile& out, const char* indent)
 
 void ScriptTimer::Read(InFile& in)
 {
+    const InBlock block(in);
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word);

@@ -31,7 +31,7 @@ std::string ReadNameToken(InFile& in)
     char buffer[TokenBufferSize];
     const int32_t kind = in.ScanToken(buffer, sizeof buffer);
     if (kind == TokenEnd)
-        in.InputError("Unexpected end of file");
+        in.UnexpectedEnd();
     if (kind != TokenIdent && kind != TokenString)
         in.InputError("Not an identifier");
     return buffer;

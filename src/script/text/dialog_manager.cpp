@@ -43,11 +43,12 @@ void cDialogManager::ReadDefinition(InFile& in)
     DialogDef* previous = table.Defs.empty() ? nullptr : table.Defs.back().get();
     table.Defs.push_back(std::make_unique<DialogDef>());
     DialogDef& def = *table.Defs.back();
+    const InBlock block(in);
     char keyword[64];
     char text[TokenBufferSize];
     for (;;) {
-        in.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || Is(keyword, "END"))
+        in.ReadIdent(keyword, sizeof keyword);
+        if (Is(keyword, "END"))
             return;
         if (Is(keyword, "Name")) {
             def.Name = ReadWord(in, DialogNameSize);
@@ -57,6 +58,7 @@ void cDialogManager::ReadDefinition(InFile& in)
             in.ReadLocalized(text, sizeof text);
             def.Text = text;
         } else if (Is(keyword, "options")) {
+            const InBlock options(in);
             for (;;) {
                 char option[TokenBufferSize];
                 const int32_t kind = in.ScanToken(option, sizeof option);

@@ -44,6 +44,7 @@ void cTextTable::Read(InFile& file, int32_t language, bool strict)
             break;
         if (StrICmp(word, "TEXT") != 0)
             in->InputError("Invalid keyword");
+        const InBlock block(*in);
         std::string id;
         {
             std::unique_ptr<char[]> buffer(new char[TextCapacity(*in)]);

@@ -24,15 +24,18 @@ constexpr int32_t kMaxMachineNesting = 32;
 constexpr size_t kRuleTextSize = 4 * 1024;
 constexpr size_t kMaxRuleTextSize = 256 * 1024 * 1024;
 
-// A keyword: an identifier, or ":" directly followed by one (":Action"). Empty at the end of the file.
+// A keyword: an identifier, or ":" directly followed by one (":Action"). Empty at the end of the file,
+// where the file's own level may end; inside a block (a rule, a machine, a state) the end is an input
+// error.
 std::string ReadKeyword(InFile& in)
 {
     char word[TokenBufferSize];
     const int32_t kind = in.ScanToken(word, sizeof word);
-    if (kind == TokenEnd)
+    if (kind == TokenEnd) {
+        in.AcceptEnd();
         return std::string();
-    // The tokenizer leaves a character it does not know unread: a ':' standing there is passed. (An
-    // unclosed string of ":" is of the same kind, but was read to the end of the file.)
+    }
+    // The tokenizer leaves a character it does not know unread: a ':' standing there is passed.
     const InFile* f = in.Innermost();
     if (kind == TokenOther && std::strcmp(word, ":") == 0 && f->Pos == f->TokenStart && f->Pos < f->Size) {
         in.Innermost()->Pos += 1;
@@ -60,7 +63,7 @@ void ReadValue(InFile& in, RulePart& part, std::vector<char>& buffer)
     for (;;) {
         const int32_t kind = in.ScanToken(buffer.data(), buffer.size(), true);
         if (kind == TokenEnd)
-            in.InputError("Unexpected end of file");
+            in.UnexpectedEnd();
         if (std::strlen(buffer.data()) + 1 < buffer.size())
             break;
         if (buffer.size() >= kMaxRuleTextSize)
@@ -98,12 +101,13 @@ ExprTree CompilePart(const RulePart& part, cScript* script)
 
 void cScript::ReadRule(InFile& in)
 {
+    const InBlock block(in);
     auto rule = std::make_unique<cScriptRule>();
     RulePart condition, action, otherwise;
     std::vector<char> buffer(kRuleTextSize);
     for (;;) {
         const std::string word = ReadKeyword(in);
-        if (word.empty() || Is(word, "END"))
+        if (Is(word, "END"))
             break;
         if (Is(word, "Name")) {
             RulePart p;
@@ -145,21 +149,23 @@ void cScript::ReadMachine(InFile& in, const std::string& name, int32_t nesting)
     auto owned = std::make_unique<cScriptMachine>(this, name.c_str());
     cScriptMachine* machine = owned.get();
     Machines.push_back(std::move(owned));
+    const InBlock block(in);
     char text[TokenBufferSize];
     for (;;) {
         const std::string word = ReadKeyword(in);
-        if (word.empty() || Is(word, "END"))
+        if (Is(word, "END"))
             return;
         if (!Is(word, "State"))
             in.InputError("Invalid keyword");
+        const InBlock stateBlock(in);
         if (in.ScanToken(text, sizeof text, true) == TokenEnd)
-            in.InputError("Unexpected end of file");
+            in.UnexpectedEnd();
         if (machine->FindState(text))
             in.InputError("State already defined");
         cMachineState* state = machine->AddState(text);
         for (;;) {
             const std::string key = ReadKeyword(in);
-            if (key.empty() || Is(key, "END"))
+            if (Is(key, "END"))
                 break;
             if (Is(key, "tick"))
                 state->Tick = in.ReadFloat();
@@ -169,14 +175,18 @@ void cScript::ReadMachine(InFile& in, const std::string& name, int32_t nesting)
     }
 }
 
-void cScript::ReadConstants(InFile& in) { Constants::ReadFile(in); }
+void cScript::ReadConstants(InFile& in)
+{
+    const InBlock block(in, "end");
+    Constants::ReadFile(in);
+}
 
 bool cScript::ReadItem(InFile& in, const char* word, int32_t nesting)
 {
     if (StrICmp(word, "name") == 0) {
         char text[TokenBufferSize];
         if (in.ScanToken(text, sizeof text, true) == TokenEnd)
-            in.InputError("Unexpected end of file");
+            in.UnexpectedEnd();
         Name = text;
     } else if (StrICmp(word, "Rule") == 0) {
         ReadRule(in);

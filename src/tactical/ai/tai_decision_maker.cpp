@@ -664,12 +664,15 @@ void TAIDecisionMaker::TurnAwayFromHostiles()
         return;
     // A ship pushed sideways or backwards moves at a fraction of its speed and turns as slowly, so a
     // carrack slid off sideways for a minute under the guns of a hunter abeam. With the hostile ships
-    // abeam or astern a point far ahead draws it forward about as strongly as it is pushed away: it
-    // runs off at speed along its nose and turns away as it goes. Forward of the beam the point fades,
-    // and from 30 degrees forward of it on there is none: the ship backs straight away (backwards it
-    // is faster than sideways) while it turns round.
+    // abeam, astern, or forward of the beam down to about 55 degrees off the bow, a point far ahead
+    // draws it forward about as strongly as it is pushed away: it runs off at speed along its nose and
+    // turns away as it goes, across the hunter's bow. (The point once faded from the beam on, and a
+    // carrack with a warden 60 to 75 degrees off its bow crawled backwards while the warden closed in.)
+    // Nearer the bow the point fades, and within about 40 degrees of it there is none: running on
+    // would carry the ship into the hunter's guns, so it backs straight away (backwards it is faster
+    // than sideways) while it turns round.
     const float facing = Vec3Dot(Vec3Normalize(nose), Vec3Normalize(away));
-    const float bend = std::clamp(2.0f * facing + 1.0f, 0.0f, 1.0f);
+    const float bend = std::clamp((facing + 0.75f) / 0.15f, 0.0f, 1.0f);
     if (bend > 0.0f)
         AddPosition(at + Vec3Normalize(nose) * 1000.0f, 0.99f * Command.AwayFromIntensity * bend, 2);
 }

@@ -66,7 +66,8 @@ bool UMission::LoadEntities()
     if (!opened)
         return false;
     std::unique_ptr<InFile> file(opened);
-    file->Seek(BodyEnd);
+    // (Its lines counted from the file's start, so that an error names the line of the file.)
+    file->SeekCountingLines(BodyEnd);
     char keyword[KeywordSize];
     for (;;) {
         file->ReadIdent(keyword, sizeof keyword, nullptr, true);

@@ -164,11 +164,12 @@ void MissionStatistics::Read(InFile& file)
             if (file.ScanToken(token, sizeof token) != TokenSymbol || token[0] != '{')
                 file.InputError("Not the expected symbol");
             uint8_t* r = Append(StatisticsList(list));
+            const InBlock record(file, "}");
             size_t filled = 0;
             for (;;) {
                 const int32_t kind = file.ScanToken(token, sizeof token, true);
                 if (kind == TokenEnd)
-                    file.InputError("Unexpected end of file");
+                    file.UnexpectedEnd();
                 if (token[0] == '}' && token[1] == 0)
                     break;
                 char* end = nullptr;

@@ -22,8 +22,6 @@ StoryCommands* TheStoryCommands = nullptr;
 
 namespace {
 
-bool ModificationActive() { return PackChain && PackChain->Mod; }
-
 // Briefings are played through in SetBriefing until one shows nothing; a host that shows every
 // briefing must not keep the loop going for ever.
 constexpr int32_t MaxBriefingRun = 100;

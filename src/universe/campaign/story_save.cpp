@@ -242,6 +242,8 @@ void UStory::ReadDiary(InFile& file)
         // The date from which the entry is listed (and shown as its date), or "-" (quoted or not) for
         // an entry listed from the start without a date.
         const int32_t untilKind = file.ScanToken(text, sizeof text);
+        if (untilKind == TokenEnd)
+            file.UnexpectedEnd();
         const bool none = std::string(text) == "-" && untilKind != TokenEnd;
         if (!none && (untilKind != TokenString || !Owner.Calendar.ParseDate(text, entry.Until)))
             file.InputError("Invalid date");

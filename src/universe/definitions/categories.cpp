@@ -18,7 +18,7 @@ void Categories::Read(InFile& file)
             range.Upper = file.ReadFloat();
             char token[TokenBufferSize];
             if (file.ScanToken(token, sizeof token) == TokenEnd)
-                file.InputError("Unexpected end of file");
+                file.UnexpectedEnd();
             range.Flag = std::strcmp(token, "F") == 0 ? 1 : 0;
             range.Key = file.ReadKey();
             file.ReadString(range.Text, sizeof range.Text);

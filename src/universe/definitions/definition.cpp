@@ -50,11 +50,11 @@ void UDefinition::Write(OutFile& out) const
 
 void UDefinition::ReadSection(InFile& file, const char* endKeyword)
 {
+    const InBlock block(file, TypeName());
     char keyword[KeywordSize];
     for (;;) {
-        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || KeyIs(keyword, TypeName()) ||
-            (endKeyword && endKeyword[0] && KeyIs(keyword, endKeyword)))
+        file.ReadIdent(keyword, sizeof keyword);
+        if (KeyIs(keyword, TypeName()) || (endKeyword && endKeyword[0] && KeyIs(keyword, endKeyword)))
             return;
         if (!Read(file, keyword))
             file.InputError("Invalid keyword");

@@ -33,14 +33,16 @@ bool NextIsInt(InFile& file);
 // The ";" that ends a list; anything else is an input error without a message.
 void ReadListEnd(InFile& file);
 
-// Reads keywords until the end of the file or endKeyword (any case), handing each to handle, which
-// returns false for a keyword it does not know: that is the input error "Invalid keyword".
+// Reads the keywords of a block until endKeyword (any case), handing each to handle, which returns
+// false for a keyword it does not know: that is the input error "Invalid keyword". A file that ends
+// before endKeyword was cut short (InBlock).
 template <class Handle> void ReadKeywords(InFile& file, const char* endKeyword, Handle&& handle)
 {
+    const InBlock block(file, endKeyword);
     char keyword[KeywordSize];
     for (;;) {
-        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || KeyIs(keyword, endKeyword))
+        file.ReadIdent(keyword, sizeof keyword);
+        if (KeyIs(keyword, endKeyword))
             return;
         if (!handle(static_cast<const char*>(keyword)))
             file.InputError("Invalid keyword");

@@ -169,9 +169,12 @@ void Universe::ReadMissionHeader(InFile& file)
 
 void Universe::ReadMainMenu(InFile& file)
 {
+    const InBlock block(file);
     char token[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(token, sizeof token);
+        if (kind == TokenEnd)
+            file.UnexpectedEnd();
         if (kind != TokenString) {
             if (kind != TokenIdent || !KeyIs(token, "END"))
                 file.InputError("Invalid token");

@@ -6,6 +6,7 @@
 
 void DeviceSlotTable::Read(InFile& file)
 {
+    const InBlock block(file, "DEVICESLOTS");
     char token[TokenBufferSize];
     while (NextIsInt(file)) {
         const int32_t first = file.ReadInt();
@@ -13,7 +14,7 @@ void DeviceSlotTable::Read(InFile& file)
         if (first < 1 || first > PhysicalSlotCount || last < first || last > PhysicalSlotCount)
             file.InputError("Invalid slot index");
         if (file.ScanToken(token, sizeof token) == TokenEnd)
-            file.InputError("Unexpected end of file");
+            file.UnexpectedEnd();
         const int32_t kind = (token[0] == 'M' || token[0] == 'm') ? 2 : 1;
         const float angle = file.ReadAngle();
         uint8_t sets[DeviceSetCount] = {};

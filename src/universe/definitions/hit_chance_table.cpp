@@ -6,6 +6,7 @@
 
 void HitChanceTable::Read(InFile& file)
 {
+    const InBlock block(file, "BASEHITCHANCE");
     while (NextIsInt(file)) {
         const int32_t target = ReadRanged(file, 1, TargetTypeCount - 1, "Invalid target type");
         const int32_t range = ReadRanged(file, 1, 5, "Invalid range");

@@ -19,11 +19,12 @@ URace::~URace()
 
 void UCivilization::Read(InFile& file, bool defineConstant)
 {
+    const InBlock block(file, "CIVILIZATION");
     char keyword[KeywordSize];
     char text[TokenBufferSize];
     for (;;) {
-        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || KeyIs(keyword, "CIVILIZATION") || KeyIs(keyword, "END"))
+        file.ReadIdent(keyword, sizeof keyword);
+        if (KeyIs(keyword, "CIVILIZATION") || KeyIs(keyword, "END"))
             return;
         if (KeyIs(keyword, "Name")) {
             file.ReadString(text, sizeof text);
@@ -90,11 +91,12 @@ bool URace::Read(InFile& file, const char* keyword)
 
 void URace::ReadRace(InFile& file, Universe& universe)
 {
+    const InBlock block(file, "RACE");
     Reading = &universe;
     char keyword[KeywordSize];
     for (;;) {
-        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
-        if (keyword[0] == 0 || KeyIs(keyword, "RACE") || KeyIs(keyword, "END"))
+        file.ReadIdent(keyword, sizeof keyword);
+        if (KeyIs(keyword, "RACE") || KeyIs(keyword, "END"))
             break;
         if (!Read(file, keyword)) {
             Reading = nullptr;

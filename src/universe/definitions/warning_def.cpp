@@ -74,6 +74,7 @@ void WarningDef::Read(InFile& file, bool defineConstant)
         } else if (KeyIs(k, "Blink")) {
             Blink = 1;
         } else if (KeyIs(k, "Voice")) {
+            const InBlock list(file, ";");
             for (;;) {
                 const int32_t kind = file.ScanToken(text, sizeof text);
                 if (kind == TokenSymbol && text[0] == ';' && text[1] == 0)

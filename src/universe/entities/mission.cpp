@@ -165,6 +165,7 @@ void UMission::ReadBody(InFile& file, const char* k)
     } else if (KeyIs(k, "createlocation") || KeyIs(k, "createasteroidfield") || KeyIs(k, "createstation")) {
         CreateLocation(file, k);
     } else if (KeyIs(k, "rules")) {
+        const InBlock block(file);
         Rules->Read(file);
     } else if (KeyIs(k, "vars")) {
         Vars->Read(file);
@@ -218,8 +219,12 @@ UEntity* UMission::ReadObjectName(InFile& file)
     char name[TokenBufferSize];
     file.ReadString(name, sizeof name);
     UEntity* entity = Owner.FindObjectByName(name);
+    // The mission's places are locations: say so, and, in a modification, that the gates of the
+    // campaign's gate network are none of them (a modification does not read it).
     if (!entity)
-        file.InputError("Object not found");
+        file.InputError(ModificationActive() ? "Object not found: no location of that name (a modification reads no "
+                                               "gate network, so a mission of one names none of its gates)"
+                                             : "Object not found: no location of that name");
     return entity;
 }
 
@@ -325,6 +330,7 @@ void UMission::ReadBriefing(InFile& file)
 
 void UMission::ReadObjectives(InFile& file)
 {
+    const InBlock block(file);
     // The identifiers present, so that a list of many objectives is read in time linear in it.
     std::unordered_set<int32_t> present;
     for (const MissionObjective& objective : Objectives)

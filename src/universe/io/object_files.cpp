@@ -12,12 +12,6 @@
 #include "universe/entities/star_system.h"
 #include "universe/universe.h"
 
-namespace {
-
-bool ModificationActive() { return PackChain && PackChain->Mod; }
-
-}  // namespace
-
 bool Universe::LoadObjectFiles()
 {
     // The crew list: required, its sections go where its "LoadInto" lines say.

@@ -1,6 +1,7 @@
 // The entity factory and the readers of entity sections: blocks, list files and object files (see
 // the loading part of universe.h).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "basic/core/log.h"
@@ -106,7 +107,7 @@ void Attach(InFile& file, std::unique_ptr<UEntity> child, UEntity* parent, uint3
 
 }  // namespace
 
-UEntity* Universe::CreateEntity(InFile& file, const char* keyword)
+UEntity* Universe::CreateEntity(InFile& file, const char* keyword, bool wholeFile)
 {
     for (const SectionClass& c : SectionClasses) {
         if (StrICmp(keyword, c.Keyword) != 0)
@@ -116,7 +117,7 @@ UEntity* Universe::CreateEntity(InFile& file, const char* keyword)
         // Until its block is read the entity belongs to this reader: a block that fails leaves
         // nothing behind (an entity that attached itself leaves its parent again).
         std::unique_ptr<UEntity> entity(c.Create());
-        ReadTree(entity.get(), file);
+        ReadTree(entity.get(), file, wholeFile);
         if (entity->Kind == KindDevice && !static_cast<UDevice*>(entity.get())->Type)
             file.InputError("Invalid device type");
         return entity.release();
@@ -124,10 +125,13 @@ UEntity* Universe::CreateEntity(InFile& file, const char* keyword)
     return nullptr;
 }
 
-UEntity* Universe::ReadTree(UEntity* entity, InFile& file)
+UEntity* Universe::ReadTree(UEntity* entity, InFile& file, bool wholeFile)
 {
     LogIndentScope indent;
     DepthScope depth(file);
+    std::optional<InBlock> block;
+    if (!wholeFile)
+        block.emplace(file);
     entity->InitKind();
     char keyword[KeywordSize];
     for (;;) {
@@ -173,6 +177,8 @@ UEntity* Universe::ReadEntityList(InFile& file, UEntity* parent, UEntity* restri
         bool loadInto = false;
         while (accepted(target)) {
             const int32_t kind = file.ScanToken(token, sizeof token);
+            if (kind == TokenEnd)
+                file.AcceptEnd();
             if (kind == TokenEnd || StrICmp(token, "end") == 0)
                 return last;
             if (StrICmp(token, "LoadInto") == 0) {
@@ -196,8 +202,10 @@ UEntity* Universe::ReadEntityList(InFile& file, UEntity* parent, UEntity* restri
         // Tokens are skipped up to the next "LoadInto" while the target is not accepted.
         while (!loadInto) {
             const int32_t kind = file.ScanToken(token, sizeof token);
-            if (kind == TokenEnd)
+            if (kind == TokenEnd) {
+                file.AcceptEnd();
                 return last;
+            }
             loadInto = StrICmp(token, "LoadInto") == 0;
         }
         file.ReadString(token, sizeof token);
@@ -221,7 +229,7 @@ UEntity* Universe::ReadObjectFile(InFile* file)
     std::unique_ptr<InFile> owned(file);
     const size_t dot = owned->Name.rfind('.');
     const std::string keyword = dot == std::string::npos ? std::string() : owned->Name.substr(dot + 1);
-    UEntity* entity = keyword.empty() ? nullptr : CreateEntity(*owned, keyword.c_str());
+    UEntity* entity = keyword.empty() ? nullptr : CreateEntity(*owned, keyword.c_str(), true);
     owned->Close();
     return entity;
 }

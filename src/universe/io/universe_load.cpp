@@ -49,7 +49,7 @@ bool Universe::Load()
     // A modification brings its own missions only. One walk over both folders: a folder linked into
     // both is read once.
     FolderWalk missionFolders;
-    if (!(PackChain && PackChain->Mod))
+    if (!ModificationActive())
         LoadMissionFolder("universe\\missions\\", missionFolders);
     LoadMissionFolder("universe\\mod_missions\\", missionFolders);
     HeldMissionSlots.clear();

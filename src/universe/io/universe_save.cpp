@@ -248,7 +248,7 @@ void Universe::ReadSavedGame(InFile& file)
     GameStateRead = false;
     cScriptObject::SetLoading(true);
     Read(file, keyword);
-    ReadTree(this, file);
+    ReadTree(this, file, true);
     cScriptObject::SetLoading(false);
     // Every saved game holds the story it is a game of: a header alone (or a file cut before its
     // story) would leave an empty universe in place of the running game.

@@ -106,8 +106,10 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -116,6 +118,7 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 #include "basic/device/dspace.h"
 #include "basic/files/folder_walk.h"
 #include "basic/files/pack_file.h"
+#include "platform/system/start_stop.h"
 #include "platform/window/message_source.h"
 #include "platform/window/system_window.h"
 #include "support/test_paths.h"
@@ -135,6 +138,8 @@ public:
             Messages()->Post(msg::Close);
         if (ListDuringStart)
             FolderWalk().List("");
+        else if (LookUpDuringStart)
+            delete PackChain->OpenFile("universe\\no_such_file.ini", nullptr, {});
         else
             EndStartIfClosed();
         // The game's start-up runs last: the window, the device and the packs exist already.
@@ -145,6 +150,7 @@ public:
     bool SawDeviceAndPacks = false;
     bool CloseDuringStart = false;
     bool ListDuringStart = false;
+    bool LookUpDuringStart = false;
 };
 
 // Runs start-up for a program file placed in a scratch folder with the given settings file text,
@@ -261,18 +267,21 @@ TEST_F(StartupRun, FailingGameStartUpLeavesTheApplicationStopped)
 }
 
 // The window closed while the game's start-up loads ends the program there, with exit code 0, at the
-// next look: a loader's redraw or a folder listed (a long walk down folders looks at each); a close
-// after the start is the running game's to handle.
+// next look: a loader's redraw, a folder listed (a long walk down folders looks at each) or a file
+// looked up (a start of many look-ups, most of names with no loose file, looks at each: closing the
+// window during one took up to 26 s to act); a close after the start is the running game's to handle,
+// and a thread other than the start's does not look.
 TEST_F(StartupRun, AWindowClosedDuringTheStartEndsTheProgram)
 {
     WriteSettings("Display_Mode=dword:2\n");
-    for (const bool listing : {false, true}) {
-        SCOPED_TRACE(listing ? "a folder listed" : "the loading redraw");
+    for (const int look : {0, 1, 2}) {
+        SCOPED_TRACE(look == 1 ? "a folder listed" : look == 2 ? "a file looked up" : "the loading redraw");
         EXPECT_EXIT(
             {
                 auto* app = new StartupApp();
                 app->CloseDuringStart = true;
-                app->ListDuringStart = listing;
+                app->ListDuringStart = look == 1;
+                app->LookUpDuringStart = look == 2;
                 app->Init(Program().c_str(), "dedicated", "Ulvax", "");
                 ::_exit(7);
             },
@@ -284,6 +293,13 @@ TEST_F(StartupRun, AWindowClosedDuringTheStartEndsTheProgram)
     app->Messages()->Post(msg::Close);
     app->EndStartIfClosed();
     EXPECT_TRUE(app->Running);
+    {
+        // During a start, on another thread (past the rate of looks): no look.
+        platform::StartStopGuard start;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::thread([app] { app->EndStartIfClosed(); }).join();
+        EXPECT_TRUE(app->Running);
+    }
     app->Shutdown();
     delete app;
 }

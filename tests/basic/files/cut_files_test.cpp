@@ -189,7 +189,7 @@ TEST(CutFiles, EveryReaderStaysWithinEveryCutOfEverySample)
 TEST(CutFiles, ScanningEveryCutToItsEndCountsItsLines)
 {
     // Without includes and constants ("#INF" alone names one) a raw scan takes every token; it ends at the end of the file,
-    // having counted each line end once.
+    // having counted each line end once. A cut that falls in a string is refused there, its lines counted.
     CatchInputErrors catcher;
     for (const char* sample : {CutSamples[1], CutSamples[2], CutSamples[4]}) {
         const std::string whole = sample;
@@ -199,8 +199,12 @@ TEST(CutFiles, ScanningEveryCutToItsEndCountsItsLines)
             std::unique_ptr<InFile> f = CutFile(text);
             char token[TokenBufferSize];
             int tokens = 0;
-            while (f->ScanToken(token, sizeof token, true) != TokenEnd && tokens < 1000)
-                ++tokens;
+            try {
+                while (f->ScanToken(token, sizeof token, true) != TokenEnd && tokens < 1000)
+                    ++tokens;
+            } catch (const InputErrorThrown& e) {
+                EXPECT_NE(std::string(e.what()).find("is not closed"), std::string::npos) << e.what();
+            }
             EXPECT_EQ(f->Pos, f->Size);
             EXPECT_EQ(f->Line, 1 + CutLineEnds(text));
         }

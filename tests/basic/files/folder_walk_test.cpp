@@ -92,6 +92,22 @@ TEST(FolderWalk, NamesComeOnceInTheirOrderLooseOrPacked)
     PackChain = &chain.Pack;
 }
 
+// Two spellings of one folder name in one folder ("Sub" and "sub", which a case-sensitive disk holds
+// apart): the listing gives the name once, as the first spelling, and lists that folder's entries only.
+// The entries of both were listed under the first spelling, where a look-up did not find the second's:
+// the start's mission walk ended with "Cannot open the definition file".
+TEST(FolderWalk, TwoSpellingsOfOneFolderAreListedAsTheOneALookUpReaches)
+{
+    LooseChain chain("folder_walk_spellings");
+    chain.Write("universe\\missions\\Sub\\a.mission", "a");
+    chain.Write("universe\\missions\\sub\\b.mission", "b");
+    chain.Write("universe\\missions\\sub\\deeper\\c.mission", "c");
+    const std::vector<std::string> files = WalkFiles("universe\\missions\\");
+    EXPECT_EQ(files, std::vector<std::string>{"universe\\missions\\Sub\\a.mission"});
+    for (const std::string& file : files)
+        EXPECT_NE(chain.Open(file), nullptr) << file;
+}
+
 // Counts the start's looks for the player's wish to end it.
 struct LookingHost : AppHost {
     int Looks = 0;
@@ -158,7 +174,8 @@ TEST(FolderWalk, FoldersPastTheStartsWholeAreAnInputErrorNamingTheFolder)
     // The container folder and 4095 of its sub-folders are listed; the next is refused.
     EXPECT_EQ(
         ReportOfReadingAtStart([] { WalkFiles("gui\\containers\\"); }),
-        "File: gui\\containers\\d4095\\\n\nDescription: More than 4096 folders listed in the files read at start");
+        "File: gui\\containers\\d4095\\\n\nDescription: More than 4096 folders listed in the files read at start: keep "
+        "only the game's folders in the data's folders");
     EXPECT_EQ(chain.Pack.FindCount, 0u);
 }
 
@@ -175,9 +192,56 @@ TEST(FolderWalk, AFolderOfMoreNamesThanTheStartsWholeIsAnInputErrorNamingIt)
     ASSERT_TRUE(pack.Open((chain.Dir / "data.dat").string().c_str(), "ulvax"));
     PackChain = &pack;
     EXPECT_EQ(ReportOfReadingAtStart([] { WalkFiles("texts\\"); }),
-              "File: texts\\\n\nDescription: More than 65536 names in the folders listed in the files read at start");
+              "File: texts\\\n\nDescription: More than 65536 names in the folders listed in the files read at start, "
+              "65537 of them in this folder: move what is not the game's out of it");
     EXPECT_EQ(pack.FindCount, 0u);
     PackChain = &chain.Pack;
+}
+
+// The program's own folder holds the program, its packs, its log and whatever else the player keeps
+// there: its names are no part of the data's whole (a downloads folder of 100,000 files beside the
+// program refused every start), only bounded on their own. A data folder that passes the whole, and a
+// program folder past its own bound, are named with what to do.
+TEST(FolderWalk, TheProgramsFolderIsNoPartOfTheDatasWhole)
+{
+    LooseChain chain("folder_walk_program");
+    for (int i = 0; i < 100; ++i) {
+        chain.Write("photo" + std::to_string(i) + ".jpg", "");
+        chain.Write("textures\\junk" + std::to_string(i), "");
+    }
+    struct Case {
+        const char* what;
+        int64_t dataLeft, programLeft;  // what the start's whole and the program folder's bound have left
+        const char* lookUp;
+        std::string report;
+    } cases[] = {
+        {"the program's folder beside a nearly used whole", 50, MaxProgramFolderNames, "UNIVERSE\\main.ini",
+         "(no input error)"},
+        {"a data folder past the whole", 50, MaxProgramFolderNames, "TEXTURES\\hull.tex",
+         "File: textures\\\n\nDescription: More than 65536 names in the folders listed in the files read at start, "
+         "at least 51 of them in this folder: move what is not the game's out of it"},
+        {"the program's folder past its own bound", MaxWholeFolderNames, 50, "UNIVERSE\\main.ini",
+         "File: " + chain.Dir.string() +
+             "/\n\nDescription: The program's folder holds more than 262144 names: put the game in a folder of its "
+             "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ForgetFolderNames();
+        std::string report = "(no input error)";
+        {
+            CatchInputErrors catcher;
+            try {
+                InputWhole start;
+                start.FolderNames.Used = MaxWholeFolderNames - c.dataLeft;
+                start.ProgramFolderNames.Used = MaxProgramFolderNames - c.programLeft;
+                chain.Open(c.lookUp);
+            } catch (const InputErrorThrown& e) {
+                report = e.what();
+            }
+        }
+        EXPECT_EQ(report, c.report);
+    }
 }
 
 }  // namespace

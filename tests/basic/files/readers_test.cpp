@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -539,8 +540,9 @@ TEST(Readers, HexBlockItemsReadAsStrtoulReadsTheirFirstTwoCharacters)
         EXPECT_EQ(bytes[i], uint8_t(std::strtoul(digits, nullptr, 16))) << items[i];
     }
     EXPECT_EQ(f->ReadInt(), 5);
-    // Items over line ends and tabs, and an item at the end of the file, which ends the block.
-    auto g = chain.OpenText("g.ini", "{\r\n\t0A\t1b\r\n\tFE\r\n} 6 { 7C");
+    // Items over line ends and tabs; a block that the end of the file cuts short is refused, naming
+    // the line its "{" stands on.
+    auto g = chain.OpenText("g.ini", "{\r\n\t0A\t1b\r\n\tFE\r\n} 6\r\n{ 7C");
     uint8_t more[4] = {};
     ASSERT_EQ(g->ReadHex(more, 4), 3u);
     EXPECT_EQ(more[0], 0x0A);
@@ -548,9 +550,11 @@ TEST(Readers, HexBlockItemsReadAsStrtoulReadsTheirFirstTwoCharacters)
     EXPECT_EQ(more[2], 0xFE);
     EXPECT_EQ(g->Line, 4);
     EXPECT_EQ(g->ReadInt(), 6);
-    ASSERT_EQ(g->ReadHex(more, 4), 1u);
-    EXPECT_EQ(more[0], 0x7C);
-    EXPECT_TRUE(g->AtEnd());
+    const std::string cut = InputErrorOf(chain, "cut.ini", "{\r\n 7C 7D", [](InFile& f) {
+        uint8_t bytes[4];
+        f.ReadHex(bytes, 4);
+    });
+    EXPECT_NE(cut.find("Unexpected end of file: the block begun at line 1 has no }"), std::string::npos) << cut;
 }
 
 TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)
@@ -596,7 +600,8 @@ TEST(Readers, MismatchesAreInputErrors)
         {"x", [](InFile& f) { f.ReadToken(";"); }, "Not the expected symbol"},
         {"", [](InFile& f) { f.ReadToken(";"); }, "Unexpected end of file"},
         {"x", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
-        {"\"unterminated", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
+        {"\"unterminated", [](InFile& f) { f.ReadString(buffer, sizeof buffer); },
+         "Unexpected end of file: the string begun at line 1 is not closed"},
         {"5",
          [](InFile& f) {
              float v[3];
@@ -666,15 +671,104 @@ TEST(Readers, MismatchesAreInputErrors)
          },
          "Value out of range"},
         {"{ 0 \"a\" x }", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
-        {"{ 0 \"a\"", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
+        {"{ 0 \"a\"", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); },
+         "Unexpected end of file: the block begun at line 1 has no }"},
         {"7", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
-        {"no end here", [](InFile& f) { f.ReadUntil(buffer, sizeof buffer, "END"); }, "'END' terminator not found"},
+        {"no end here", [](InFile& f) { f.ReadUntil(buffer, sizeof buffer, "END"); },
+         "'END' terminator not found for the text begun at line 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string text = InputErrorOf(chain, "r.ini", c.text, c.read);
         EXPECT_EQ(text.rfind("File: r.ini\nLine: 1\n\n", 0), 0u) << text;
         EXPECT_NE(text.find(c.description), std::string::npos) << text;
+    }
+}
+
+// A file that ends inside a block (InBlock) or a string was cut short: every reader refuses the end
+// there, also one that takes the end at the file's own level, with an input error at the file's last
+// line that names the line the innermost open block (or the string) began on. At the file's own level
+// the end stays an end.
+TEST(Readers, TheEndInsideABlockOrAStringIsAnInputErrorNamingWhereItBegan)
+{
+    LooseChain chain("readers_cut_blocks");
+    chain.Write("part.inc", "\r\nRULE\r\n  Name x\r\n");
+    static char word[TokenBufferSize];
+    // Reads words, opening a block at every "RULE" and closing one at every "END", until the end is met
+    // where the readers take it.
+    static auto readBlocks = [](InFile& f, auto&& atWord) {
+        std::vector<std::unique_ptr<InBlock>> open;
+        for (;;) {
+            atWord(f);
+            if (!word[0])
+                return;
+            if (std::strcmp(word, "RULE") == 0)
+                open.push_back(std::make_unique<InBlock>(f));
+            else if (std::strcmp(word, "END") == 0 && !open.empty())
+                open.pop_back();
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* text;
+        void (*read)(InFile&);
+        const char* report;  // the end of the report: the line, then the description; "" for none
+    } cases[] = {
+        {"words at the file's own level", "RULE x END\r\ny\r\n",
+         [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); }, ""},
+        {"a block without its END", "a\r\nRULE x\r\n  y\r\n",
+         [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); },
+         "Line: 4\n\n>>><<<\n\nDescription: Unexpected end of file: the block begun at line 2 has no END"},
+        {"the innermost of nested blocks", "RULE\r\n RULE END\r\n RULE\r\n  z\r\n",
+         [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); },
+         "the block begun at line 3 has no END"},
+        {"a value cut off inside a block", "RULE\r\n  Radius",
+         [](InFile& f) {
+             readBlocks(f, [](InFile& in) {
+                 in.ReadIdent(word, sizeof word, nullptr, true);
+                 if (std::strcmp(word, "Radius") == 0)
+                     in.ReadFloat(true);
+             });
+         },
+         "Description: Unexpected end of file: the block begun at line 1 has no END"},
+        {"a token scan that meets the end inside a block", "RULE x",
+         [](InFile& f) {
+             readBlocks(f, [](InFile& in) {
+                 if (in.ScanToken(word, sizeof word) == TokenEnd) {
+                     in.AcceptEnd();
+                     word[0] = 0;
+                 }
+             });
+         },
+         "the block begun at line 1 has no END"},
+        {"a block begun in an include", "#include \"part.inc\"\r\nmore\r\n",
+         [](InFile& f) { readBlocks(f, [](InFile& in) { in.ReadIdent(word, sizeof word, nullptr, true); }); },
+         "the block begun at line 2 of part.inc has no END"},
+        {"a string the end cuts", "RULE x END\r\nName \"first line\r\nsecond line",
+         [](InFile& f) { readBlocks(f, [](InFile& in) { in.ScanToken(word, sizeof word); }); },
+         "Description: Unexpected end of file: the string begun at line 2 is not closed"},
+        {"a one-line string the end cuts", "Name 'cut",
+         [](InFile& f) {
+             f.ScanToken(word, sizeof word);
+             f.ScanToken(word, sizeof word);
+         },
+         "the string begun at line 1 is not closed"},
+        {"a raw word's string the end cuts", "Event \"Hea",
+         [](InFile& f) {
+             f.ScanToken(word, sizeof word, true);
+             f.ScanToken(word, sizeof word, true);
+         },
+         "the string begun at line 1 is not closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string report = InputErrorOf(chain, "cut.ini", c.text, c.read);
+        if (!c.report[0]) {
+            EXPECT_EQ(report, "(no input error)");
+            continue;
+        }
+        EXPECT_EQ(report.rfind("File: cut.ini\nLine: ", 0), 0u) << report;
+        EXPECT_NE(report.find(c.report), std::string::npos) << report;
     }
 }
 

@@ -71,8 +71,7 @@ TEST(Tokenizer, KindsAndTexts)
           {5, "{"},
           {5, "}"}}},
         {"\"two words\" \"\" 'single'", {{4, "two words"}, {4, ""}, {4, "single"}}},
-        {"\"open", {{7, "open"}}},
-        {"'no\r\nclose'", {{7, "no"}, {1, "close"}, {7, ""}}},
+        {"'no\r\nclose'\r\n", {{7, "no"}, {1, "close"}, {7, ""}}},
         {"-1.#INF 5", {{3, "0.0"}, {2, "5"}}},
         {"a // comment\r\nb /* block\r\n */ c /* open", {{1, "a"}, {1, "b"}, {1, "c"}}},
         {"x @ y", {{1, "x"}, {7, "@"}}},
@@ -88,6 +87,20 @@ TEST(Tokenizer, KindsAndTexts)
     auto f = chain.OpenText("raw.ini", "{ 0A ff } ^~F12 \"s t\" #7");
     EXPECT_EQ(ScanAll(*f, true),
               (Tokens{{0, "{"}, {0, "0A"}, {0, "ff"}, {0, "}"}, {0, "^~F12"}, {4, "s t"}, {0, "7"}}));
+    // A string the end of the data cuts short (either quote, raw or not) is no token to take: an input
+    // error naming the line it began on.
+    const struct {
+        const char* Text;
+        bool Raw;
+    } unclosed[] = {{"x\n\"open\nto the end", false}, {"x\n'open", false}, {"x\n\"open", true}};
+    for (const auto& c : unclosed) {
+        SCOPED_TRACE(c.Text);
+        const bool raw = c.Raw;
+        const std::string report = InputErrorOf(chain, "open.ini", c.Text, [raw](InFile& in) { ScanAll(in, raw); });
+        EXPECT_NE(report.find("Description: Unexpected end of file: the string begun at line 2 is not closed"),
+                  std::string::npos)
+            << report;
+    }
 }
 
 TEST(Tokenizer, LinesAndLongTokens)

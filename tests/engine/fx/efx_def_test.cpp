@@ -160,8 +160,12 @@ TEST(EffectDefinitions, EachBlockReadsItsKeywordsInAnyCase)
         SCOPED_TRACE(c.body);
         c.check(ReadBody(std::string(c.body) + "\nEFX"));
     }
-    // A block and the effect left open run to the end of the file.
-    EXPECT_EQ(ReadBody("RING Speed 5").Ring.Speed, 5.0f);
+    // A block left open at the end of the file: the file was cut short.
+    std::string error;
+    ReadBody("RING\n  Speed 5", &error);
+    EXPECT_NE(error.find("Description: Unexpected end of file: the block begun at line 1 has no RING"),
+              std::string::npos)
+        << error;
 }
 
 TEST(EffectDefinitions, RefusedValuesAreInputErrors)

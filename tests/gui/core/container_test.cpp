@@ -97,6 +97,39 @@ TEST_F(ContainerTest, PredefinedContainersAreCopiedByNameIntoPages)
     EXPECT_FALSE(copy->Rolling);
 }
 
+// A container file as deep below the container folder as a name may go is read and named by its
+// folders; one folder deeper is an input error naming that folder (it was left out without a word, and a
+// page using it said only that no container had its name).
+TEST_F(ContainerTest, AContainerFolderDeeperThanANameGoesIsAnInputErrorNamingIt)
+{
+    for (const int depth : {MaxContainerFolderDepth, MaxContainerFolderDepth + 1}) {
+        SCOPED_TRACE(depth);
+        std::filesystem::remove_all(Chain.Dir / "gui");
+        Desktop = std::make_unique<GcDesktop>(nullptr, nullptr, 1024, 768, 32);
+        std::string folder = "gui\\containers\\", name;
+        for (int level = 0; level < depth; ++level) {
+            folder += "s" + std::to_string(level) + "\\";
+            name += "s" + std::to_string(level) + "\\";
+        }
+        Chain.Write(folder + "deep.cont", "0 0 10 10\n");
+        std::string report;
+        {
+            files_test::CatchInputErrors catcher;
+            try {
+                Desktop->Init();
+            } catch (const files_test::InputErrorThrown& e) {
+                report = e.what();
+            }
+        }
+        if (depth == MaxContainerFolderDepth) {
+            EXPECT_EQ(report, "");
+            EXPECT_NE(Desktop->FindContainer((name + "deep").c_str()), nullptr);
+        } else {
+            EXPECT_EQ(report, "File: " + folder + "\n\nDescription: Container folders nested more than 16 deep");
+        }
+    }
+}
+
 TEST_F(ContainerTest, MouseMovesReachOverlappingChildrenHighestFirstUntilOneStopsThem)
 {
     // Two components that take every message stacked in a container: the upper one stops the move

@@ -137,7 +137,10 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
         {"0 0 10 10\nRECT \"x\" 0 0 1\n", "Unexpected end of file", 3},  // the end lies after the last line end
         {"0 0 10\n", "Unexpected end of file", 2},
         {"0 0 10 10\nRECT x 0 0 1 1 END\n", "Not a string", 2},
-        {"0 0 10 10\nRECT \"never closed 0 0 1 1 END\n", "Not a string", 3},
+        {"0 0 10 10\nRECT \"never closed 0 0 1 1 END\n", "the string begun at line 2 is not closed", 3},
+        // A block the end of the file cuts short, named by the line it began on.
+        {"0 0 10 10\nRECT \"x\" 0 0 1 1\n  Z 2\n", "the block begun at line 2 has no END", 4},
+        {"0 0 10 10\nLISTBOX \"l\" 0 0 1 1\n Column\n  CellWidth 3\n", "the block begun at line 3 has no END", 5},
         {"0 0 10 10\nRECT \"x\" 0 0 1 1\nKeyFrame 0 Scale 1 1 Colour 1 END END\n", "Invalid keyword", 3},
         {"0 0 10 10\nRECT \"x\" 0 0 1 1 Color #100 END\n", "Invalid color index", 2},
         {"0 0 10 10\nICON \"x\" 0 0 1 1 State Texture \"t\" END END\n", "Invalid keyword", 2},
@@ -214,7 +217,9 @@ TEST_F(PageTest, BadContainerFilesAreInputErrorsNamingFileAndLine)
         {"0 0 10 10\nGADGET \"g\" 0 0 1 1 END\n", "Invalid keyword", 2},
         {"0 0 10 10\nICON \"i\" 0 0 1\n", "Unexpected end of file", 3},
         {"0 0 10\n", "Unexpected end of file", 2},
-        {"0 0 10 10\nRECT \"unended 0 0 1 1 END\n", "Not a string", 3},
+        {"0 0 10 10\nRECT \"unended 0 0 1 1 END\n", "the string begun at line 2 is not closed", 3},
+        // The container's own block is the file's, which may end there; its components' may not.
+        {"0 0 10 10\nICON \"i\" 0 0 1 1 State\n", "the block begun at line 2 has no END", 3},
         {"0 0 10 10\nLISTBOX \"l\" 0 0 1 1 Column Wide 3 END END\n", "Invalid keyword", 2},
     };
     for (const Case& c : cases) {

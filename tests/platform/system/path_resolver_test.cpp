@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -166,6 +167,29 @@ TEST(PathResolver, TheDatasFilesAndListingsStayInsideItsFolder)
         EXPECT_EQ(platform::ResolveDataFile((gui / "fifo.cont").string(), folder), "");
     }
     EXPECT_EQ(platform::ResolveDataFile("gui\\real.cont", (dir / "none").string()), "");
+
+    // Matching names without regard to case reads folders' names: through a link or a ".." that leads
+    // out of the data, none are read (the folders charged to the start's whole were "/" and whatever
+    // else a link led to); through one that stays inside, the data's are.
+    struct Told : platform::FolderMeter {
+        std::vector<std::string> Folders;
+        size_t NamesAllowed(const platform::DiskFolderId&) override { return SIZE_MAX; }
+        void Used(const std::string& path, const platform::FolderNames&) override
+        {
+            Folders.push_back(fs::canonical(path).string());
+        }
+    } told;
+    platform::ForgetFolderNames();
+    platform::FolderMeter* previous = platform::SetFolderMeter(&told);
+    for (const char* out : {"GUI\\OUTDIR\\SECRET.TXT", "gui\\root\\ETC\\PASSWD", "gui\\upup\\OUTSIDE\\secret.txt",
+                            "..\\OUTSIDE\\secret.txt", "gui\\up\\..\\..\\OUTSIDE\\secret.txt"})
+        EXPECT_EQ(platform::ResolveDataFile(out, base), "") << out;
+    EXPECT_EQ(platform::ResolveDataFile("GUI\\UP\\GUI\\REAL.CONT", base), real);
+    platform::SetFolderMeter(previous);
+    const std::string inside = fs::canonical(data).string();
+    for (const std::string& folder : told.Folders)
+        EXPECT_EQ(folder.rfind(inside, 0), 0u) << folder;
+    EXPECT_NE(std::find(told.Folders.begin(), told.Folders.end(), fs::canonical(gui).string()), told.Folders.end());
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct BattleMission {
     float WonAt;  // race 2 with this many ships fighting or fewer has lost
     float LostAt;  // race 0 with this many ships fighting or fewer has lost
     const char* Guarded = nullptr;  // a ship of race 0 whose loss loses the mission and whose survival wins it
+    // Race 2 holds when the count-down runs out with a ship of it still fighting, however many race 0
+    // has (the muster's probe still watching, the patrol's picket still on the beacon).
+    bool HoldsAtTimeUp = false;
 };
 
 class BattleEnd : public BattleGameTest, public testing::WithParamInterface<BattleMission> {
@@ -69,6 +72,9 @@ protected:
         if (m.Guarded) {
             EXPECT_EQ(Decided == 1, GuardedAlive)
                 << m.Name << ": won " << (Decided == 1) << " with " << m.Guarded << (GuardedAlive ? " alive" : " lost");
+        } else if (m.HoldsAtTimeUp) {
+            EXPECT_EQ(Decided == 1, Fighting[1] <= m.WonAt)
+                << m.Name << ": won " << (Decided == 1) << " with " << Fighting[0] << " against " << Fighting[1];
         } else {
             EXPECT_EQ(Decided == 1, Fighting[1] <= m.WonAt || (Fighting[0] > m.LostAt && Fighting[1] < Fighting[0]))
                 << m.Name << ": won " << (Decided == 1) << " with " << Fighting[0] << " against " << Fighting[1];
@@ -124,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleEnd,
     testing::Values(BattleMission{"ember_clash", "ember_clash", "freeholders", "korrath", 2.0f, 2.0f},
                     BattleMission{"verdant_haze", "verdant_haze", "freeholders", "korrath", 1.0f, 1.0f},
-                    BattleMission{"watch_muster", "11", "watch", "korrath", 0.0f, 1.0f},
-                    BattleMission{"watch_patrol", "12", "watch", "korrath", 0.0f, 1.0f},
+                    BattleMission{"watch_muster", "11", "watch", "korrath", 0.0f, 1.0f, nullptr, true},
+                    BattleMission{"watch_patrol", "12", "watch", "korrath", 0.0f, 1.0f, nullptr, true},
                     BattleMission{"watch_convoy", "13", "watch", "korrath", 0.0f, 0.0f, "Tallow Barge"},
                     BattleMission{"watch_gate", "14", "watch", "korrath", 2.0f, 2.0f}),
     [](const testing::TestParamInfo<BattleMission>& info) { return std::string(info.param.Name); });

@@ -218,16 +218,16 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleMissionEnds,
-    // Five battles are fought to their end; the muster and the patrol are decided by their count-downs,
-    // whose rules give the side with more ships fighting the win, and so is the convoy: its escorts fly in
-    // formation beside the hauler, which is still afloat when the count-down runs out (the hauler's loss
-    // is the guarded runs' below). Every missile launcher whose targets come within its
-    // reach fires: the bastions' shard launchers spend all twelve missiles; the muster and the patrol
-    // carry no launcher, the drill's targets are down before the fortress above them has the wing
-    // within reach, and the crossing's picket never has its targets within reach. The computer
+    // Every battle is fought to its end: the player's hunting ships chase the muster's probe off (it
+    // never fights) and break the patrol's picket where it holds the beacon. The computer loses the
+    // convoy for the player's side: its escorts hunt the raiders and its hauler, left where it waits,
+    // falls to the raiders' bastion, which is sent at it. Every missile launcher whose targets come
+    // within its reach fires: the bastions' shard launchers spend all twelve missiles; the muster and
+    // the patrol carry no launcher, the drill's targets are down before the fortress above them has the
+    // wing within reach, and the crossing's picket never has its targets within reach. The computer
     // loses the gate for the player's side as an idle player does: its light lancers close on the
-    // raiders' bastion and fall to its missiles (the briefing's plan that holds the gate is played in
-    // gate_plan_test.cpp).
+    // raiders' bastion and fall to its missiles. (The briefings' plans that win the campaign's missions
+    // are played in the campaign suite's mission_plans_test.cpp, and the gate's in gate_plan_test.cpp.)
     testing::Values(
         MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting",
                    12},
@@ -235,12 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "the raiders down to one ship fighting before their return", 12},
         MissionEnd{"gunnery_drill", "gunnery_drill", 0, 30.0, EndedBy::Fighting, "every drill target destroyed", 0},
         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made", 0},
-        MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
-                   "more Watch ships fighting than raiders when the count-down runs out", 0},
-        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown,
-                   "more Watch ships fighting than raiders when the count-down runs out", 0},
-        MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown, "the hauler afloat when the count-down runs out",
-                   12},
+        MissionEnd{"watch_muster", "11", 0, 150.0, EndedBy::Fighting, "the probe chased off before the count-down", 0},
+        MissionEnd{"watch_patrol", "12", 0, 200.0, EndedBy::Fighting, "the picket broken before the count-down", 0},
+        MissionEnd{"watch_convoy", "13", 2, 200.0, EndedBy::Fighting, "the hauler lost to the raiders' bastion", 12},
         MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting", 12}),
     [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 

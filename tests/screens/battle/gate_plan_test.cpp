@@ -9,7 +9,7 @@
 
 #include "basic/core/settings.h"
 #include "screens/battle/battle_game_fixture.h"
-#include "screens/battle/gate_plan.h"
+#include "screens/campaign/mission_player.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_P(GatePlan, EndsAsThePlayersOrdersDecide)
     const GateBattle& b = GetParam();
     EnterBattle(b.Seed);
     ASSERT_EQ(Settings.Misc_DifficultyLevel, 1) << "Cadet";
-    gate_plan::GatePlayer player(game, 0.1f);
+    mission_player::GatePlan player(game, 0.1f);
     // The count-down (four minutes), the fade and the end the script gives the mission, with room.
     const int32_t decided = player.Play(260.0, b.Follow);
     std::printf("seed %u, %s: objective %d at battle second %.1f\n", unsigned(b.Seed),

@@ -1,7 +1,8 @@
 // The campaign's end as a player meets it: the star map says that the episode is over each time the
 // last mission is won (also when it is won again after Restart mission played it again from its
 // automatic save) and when a game at the end is loaded, and not again when the map opens once more at
-// the same end.
+// the same end. Continue campaign's account of a save it passed over does not take the end's place:
+// both are shown, one after the other.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -139,6 +140,28 @@ TEST_F(EpisodeEnd, IsToldEachTimeTheLastMissionIsWonOrTheEndIsLoadedButNotWhenTh
     ReopenTheMap();
     EXPECT_EQ(MessageShown(), "") << "the end is not told again after a refused load";
     EXPECT_EQ(TimesTold(), 3) << "twice won, once loaded";
+
+    // Started again, Continue campaign passes over the damaged save, the newest, and goes on from the
+    // end's automatic save. The account of what it passed over takes the map's box first; once it is
+    // answered the end is told after it, and once answered the map is bare.
+    Stop();
+    Start();
+    MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    ASSERT_TRUE(RunUntil([&] { return GuiCast<GSStarMap>(CurrentScreen) != nullptr; }, 300));
+    Frames(20);
+    const std::string account = MessageShown();
+    EXPECT_NE(account.find("One saved game is passed over"), std::string::npos) << account;
+    EXPECT_NE(account.find("\"Cut\""), std::string::npos) << account;
+    Press(key::Enter);
+    Frames(5);
+    EXPECT_EQ(MessageShown(), over) << "the end is told after the account";
+    Press(key::Enter);
+    Frames(5);
+    EXPECT_EQ(MessageShown(), "");
+    ReopenTheMap();
+    EXPECT_EQ(MessageShown(), "") << "told once";
+    EXPECT_EQ(TimesTold(), 1) << "this run's log";
 }
 
 }  // namespace

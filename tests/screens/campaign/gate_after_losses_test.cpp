@@ -10,7 +10,7 @@
 
 #include "basic/core/text.h"
 #include "campaign_fixture.h"
-#include "screens/battle/gate_plan.h"
+#include "screens/campaign/mission_player.h"
 
 using campaign_test::CampaignRun;
 
@@ -58,7 +58,7 @@ protected:
             return;
         ASSERT_EQ(TheUniverse->ActiveMission->Id, 14);
         for (const char* name : {"Hearthward", "Reedlance", "Harbourward", "Flintwake"}) {
-            TShip* s = gate_plan::GatePlayer::Fighting(name);
+            TShip* s = mission_player::GatePlan::Fighting(name);
             ASSERT_NE(s, nullptr) << name << " fights at the gate";
             EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f) << name;
         }
@@ -91,7 +91,7 @@ TEST_F(GateAfterLosses, TheGateIsLostWithoutOrdersPlayedAgainAndHeldByItsBriefin
     EnterTheGate();
     if (HasFatalFailure())
         return;
-    gate_plan::GatePlayer idle(game, 0.1f);
+    mission_player::GatePlan idle(game, 0.1f);
     EXPECT_EQ(idle.Play(260.0, false), 2);
     ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
     EXPECT_FALSE(Story()->MissionSucceeded);
@@ -105,7 +105,7 @@ TEST_F(GateAfterLosses, TheGateIsLostWithoutOrdersPlayedAgainAndHeldByItsBriefin
     EnterTheGate();
     if (HasFatalFailure())
         return;
-    gate_plan::GatePlayer player(game, 0.1f);
+    mission_player::GatePlan player(game, 0.1f);
     EXPECT_EQ(player.Play(260.0, true), 1);
     EXPECT_TRUE(player.MissilesAllowed());
     ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));

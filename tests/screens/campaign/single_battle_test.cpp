@@ -17,7 +17,8 @@ namespace {
 // menu's Main menu) has a story of its own: the campaign's outcome once ended it, won or lost, as the
 // episode's last mission won, on the main menu without a debriefing. Nor does an outcome a saved game of
 // an earlier version carries decide it (set by hand once the battle runs, as such a save loads it, with
-// the campaign's next mission). Afterwards the campaign goes on from where it was.
+// the campaign's next mission). Afterwards the campaign goes on from where it was. Its debriefing is
+// titled with the battle's name on the main menu.
 TEST_F(CampaignRun, TheMainMenusSingleBattleGoesBackToTheMainMenuAfterItsDebriefing)
 {
     enum class Before { Nothing, CampaignWon, StaleOutcome };
@@ -67,6 +68,12 @@ TEST_F(CampaignRun, TheMainMenusSingleBattleGoesBackToTheMainMenuAfterItsDebrief
             << "mode " << State->Mode << ", State " << State->State;
         ASSERT_NE(Story()->CurrentLog(), nullptr);
         EXPECT_EQ(Story()->CurrentLog()->MissionSucceeded != 0, c.Won) << "the debriefing's outcome";
+        // The debriefing names the battle as the main menu does (it once said "Ember Clash").
+        if (auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen)) {
+            EXPECT_STREQ(debriefing->mTitle->mText.Text(), TextTable.Find("menu_battle"));
+        } else {
+            ADD_FAILURE() << "no debriefing screen";
+        }
         EXPECT_FALSE(fs::exists(fs::path(NativePath(game->SaveRoot.c_str())) / "__auto_13.sav"))
             << "a battle outside the campaign writes no automatic save";
         ClickContinue();

@@ -274,8 +274,9 @@ TEST_F(LoadSave, ASaveWithATornThumbnailIsListedWithAPictureAndLoads)
 }
 
 // A save without a picture of its own (an automatic save, written as a mission ends; a save written
-// from the console) shows the plate of saves without one, and the line below it says why; a save with
-// its picture shows that alone. The frames are kept as <build>/test-images/loadsave-picture-<name>.png.
+// from the console) shows the plate of saves without one, and the line below it says why; so do an
+// empty and a damaged file, which are no saves (it once said they were saved without a picture); a
+// save with its picture shows that alone. The frames are kept as <build>/test-images/loadsave-picture-<name>.png.
 TEST_F(LoadSave, ASaveWithoutAPictureSaysWhyBelowThePlate)
 {
     ASSERT_TRUE(game->SelectProfile("Pilot", true));
@@ -288,6 +289,9 @@ TEST_F(LoadSave, ASaveWithoutAPictureSaysWhyBelowThePlate)
         ASSERT_TRUE(TheUniverse->WriteSave(out, std::string(name) == "mine" ? shot.data() : nullptr, nullptr));
         ASSERT_TRUE(out.Close());
     }
+    // An empty file and a damaged one (its header cut off in its date) are listed, but are no saves.
+    std::ofstream(Profile("Pilot") / "empty.sav", std::ios::binary) << "";
+    std::ofstream(Profile("Pilot") / "damaged.sav", std::ios::binary) << "Header 1 \x01\x02\xF3 garbage";
     GSLoadSave* s = Open(ModeLoad);
     ASSERT_NE(s, nullptr);
     auto upper = [](std::string text) {
@@ -301,6 +305,8 @@ TEST_F(LoadSave, ASaveWithoutAPictureSaysWhyBelowThePlate)
     } cases[] = {
         {"__auto_12", upper(TextTable.Find("lscap_NoShotAutoSave"))},
         {"console", upper(TextTable.Find("lscap_NoShot"))},
+        {"empty", upper(TextTable.Find("lscap_NoShotDamaged"))},
+        {"damaged", upper(TextTable.Find("lscap_NoShotDamaged"))},
         {"mine", ""},
     };
     // The strip of the picture box below the plate of saves without one, where the line stands.

@@ -42,7 +42,7 @@ TEST_F(DialogDefinitions, EveryKeywordIsKeptAndChainsFollowTheirLinks)
                           "  options \"Agree\" onAgree { 0 \"Refuse\" } onRefuse END\n"
                           "END\n"
                           "DIALOG Name hail_two Text \"Then leave.\" link END\n"
-                          "DIALOG Name hail_three link"),
+                          "DIALOG Name hail_three link END"),
               "");
     DialogDef* one = cDialogManager::FindDialog("HAIL_ONE");
     ASSERT_NE(one, nullptr);
@@ -76,7 +76,10 @@ TEST_F(DialogDefinitions, BadDefinitionsAreInputErrors)
         {"DIALOG Name a END DIALOG Name A END", "Duplicate dialog ID"},
         {"DIALOG Name a link END", "No previous dialog to link"},
         {"DIALOG Name a Voice x END", "Invalid keyword"},
-        {"DIALOG Name a options \"x\" END", "Unexpected end of file"},
+        {"DIALOG Name a options \"x\" END", "Unexpected end of file: the block begun at line 1 has no END"},
+        // A definition the end of the file cuts short.
+        {"DIALOG Name a END\nDIALOG\n  Name b\n  NPC 2",
+         "Unexpected end of file: the block begun at line 2 has no END"},
         {"DIALOG Name a Text 5 END", "Bad localized text"},
     };
     for (const Case& c : cases) {

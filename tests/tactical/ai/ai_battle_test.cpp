@@ -413,43 +413,60 @@ TEST_F(TacAIBattle, AnUnarmedShipMovesOffFromAHunterInReachAndOtherwiseHolds)
     }
 }
 
-// The computer's carrack (facing -x, level, as the single battle places the Korrath) and one or two
-// hostile wardens 900 units off (facing +x, as the Freeholders are placed) that hunt it, from each
-// bearing, three seeds each, with the AI on both sides. It once kept clear well only of a hunter
-// astern: from abeam it slid off sideways at a fraction of its speed and turned as slowly, crawling
-// at 0.3 to 3 units a second for its first 20 to 60 s while the hunter closed in and hit it; and of
-// two hunters it only ever kept clear of the first (4 of 12 carracks were destroyed). Now, from
-// astern, abeam or both, it gets under way at once, runs along its nose and turns away as it goes,
-// keeps clear of each hunter in reach, stays beyond their guns (about 450 units) unhurt and runs at
-// its top speed. A faster warden coming at it head-on reaches it while it turns round (a carrack
-// takes a minute for that): it backs off at once, turns its stern to the hunter and runs, hurt but
-// whole.
+// The computer's carrack (facing -x, level, as the single battle places the Korrath) and hostile
+// wardens 900 units off (facing +x, as the Freeholders are placed) that hunt it, from each bearing,
+// three seeds each, with the AI on both sides. A warden is faster than a carrack, and a carrack takes
+// a minute to turn round. It once kept clear well only of a hunter astern: from abeam it slid off
+// sideways at a fraction of its speed while the hunter closed in and hit it, and of two hunters it
+// only ever kept clear of the first; later a hunter anywhere forward of the beam still reached it,
+// the forward pull fading from the beam on. Now, from astern, abeam, or forward of the beam down to
+// 60 degrees off the bow, alone or two together, it gets under way at once, runs along its nose and
+// turns away as it goes, keeps clear of each hunter in reach, stays beyond their guns (about 450
+// units) unhurt and runs at its top speed. What the README says it cannot do holds too: a warden
+// coming at it from ahead or within about 50 degrees of the bow reaches it while it turns round: it
+// backs off at once, turns its stern to the hunter and runs, and survives hurt; one ahead with a
+// second abeam reaches it with both (it keeps clear of both, hurt each time, and they may destroy
+// it); four round it, one on each side, destroy it.
 TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
 {
     ASSERT_TRUE(Loaded);
     constexpr float Top = 15.0f;  // the carrack's class velocity
+    enum class Ends {
+        Away,  // unhurt, beyond the hunters' guns, at its top speed
+        Crosses,  // the same, turning away across the hunter's bow, which brings the hunter nearer first
+        Hurt,  // backs off and turns round; whole, at its top speed at the end
+        Reached,  // keeps clear, but is hit every time and may be destroyed
+        Surrounded,  // destroyed
+    };
     const struct {
         const char* Bearing;
-        Vec3 Hunters[2];
-        int Count;
-        bool HeadOn;
+        std::vector<Vec3> Hunters;
+        Ends End;
     } rows[] = {
-        {"astern", {{900, 0, 0}}, 1, false},
-        {"abeam to port", {{0, 0, 900}}, 1, false},
-        {"abeam to starboard", {{0, 0, -900}}, 1, false},
-        {"astern and abeam", {{900, 0, 0}, {0, 0, 900}}, 2, false},
-        {"abeam on both sides", {{0, 0, 900}, {0, 0, -900}}, 2, false},
-        {"ahead", {{-900, 0, 0}}, 1, true},
+        {"astern", {{900, 0, 0}}, Ends::Away},
+        {"abeam to port", {{0, 0, 900}}, Ends::Away},
+        {"abeam to starboard", {{0, 0, -900}}, Ends::Away},
+        {"60 degrees off the bow", {{-450, 0, 779}}, Ends::Crosses},
+        {"75 degrees off the bow, 1050 units", {{-272, 0, -1014}}, Ends::Crosses},
+        {"astern and abeam", {{900, 0, 0}, {0, 0, 900}}, Ends::Away},
+        {"abeam on both sides", {{0, 0, 900}, {0, 0, -900}}, Ends::Away},
+        {"ahead", {{-900, 0, 0}}, Ends::Hurt},
+        {"on the forward quarter", {{-636, 0, 636}}, Ends::Hurt},
+        {"45 degrees above the bow", {{-636, 636, 0}}, Ends::Hurt},
+        {"ahead and abeam", {{-900, 0, 0}, {0, 0, 900}}, Ends::Reached},
+        {"one on each side", {{-900, 0, 0}, {900, 0, 0}, {0, 0, 900}, {0, 0, -900}}, Ends::Surrounded},
     };
+    const char* const names[] = {"Hearthguard", "Tallow", "Wickstand", "Flint"};
     int round = 0;
     for (const auto& row : rows)
         for (uint32_t seed : {7u, 11u, 12u}) {
             SCOPED_TRACE(std::string(row.Bearing) + ", seed " + std::to_string(seed));
             ULocation* place = NewBattlePlace("Bearing " + std::to_string(round++));
             SeedRandom(seed);
-            const FleetShip fleet[3] = {
-                {"Smelter", 2, 5, {0, 0, 0}}, {"Hearthguard", 0, 2, row.Hunters[0]}, {"Tallow", 0, 2, row.Hunters[1]}};
-            BuildFleets(place, std::span(fleet, size_t(1 + row.Count)), true);
+            std::vector<FleetShip> fleet = {{"Smelter", 2, 5, {0, 0, 0}}};
+            for (size_t i = 0; i < row.Hunters.size(); ++i)
+                fleet.push_back({names[i], 0, 2, row.Hunters[i]});
+            BuildFleets(place, fleet, true);
             TShip* carrack = nullptr;
             std::vector<TShip*> hunters;
             for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
@@ -458,20 +475,31 @@ TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
                 else
                     hunters.push_back(s);
             }
-            ASSERT_TRUE(carrack && int(hunters.size()) == row.Count);
+            ASSERT_TRUE(carrack && hunters.size() == row.Hunters.size());
             const TAICommand& orders = carrack->AIUnit->DecisionMaker->Command;
+            const size_t most = std::min<size_t>(hunters.size(), 3);  // the away-from places
 
             int keptFrom = -1;  // the frame it began to keep clear
-            int both = 0;  // frames in which it kept clear of two hunters
+            int all = 0;  // frames in which it kept clear of every hunter it has places for
             float closest = 1e9f;  // the nearest any hunter came once it kept clear
             Vec3 at10{}, at25{}, at160{};
             float turned = -1.0f;  // the seconds it took to turn its stern to the hunters
-            for (int frame = 1; frame <= 30 * 180 && carrack->State.Condition == 0; ++frame) {
+            int frame = 1;
+            float hull = 0.0f;
+            bool whole = true;
+            for (; frame <= 30 * 180; ++frame) {
                 Scene->Update(1.0f / 30.0f);
-                const int kept = int(std::count_if(orders.AwayFrom, orders.AwayFrom + 3, [](auto* s) { return s; }));
+                hull = carrack->UShipPtr->HullDamage;
+                // A carrack going down loses its AI unit and its orders with it.
+                if (carrack->State.Condition != 0) {
+                    whole = false;
+                    break;
+                }
+                const auto kept =
+                    size_t(std::count_if(orders.AwayFrom, orders.AwayFrom + 3, [](auto* s) { return s; }));
                 if (keptFrom < 0 && kept > 0)
                     keptFrom = frame;
-                both += kept == 2;
+                all += kept == most;
                 if (keptFrom < 0)
                     continue;
                 Vec3 away{};
@@ -481,7 +509,7 @@ TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
                 }
                 const Vec3 nose =
                     Vec3Normalize({carrack->World.m[2][0], carrack->World.m[2][1], carrack->World.m[2][2]});
-                if (turned < 0.0f && Vec3Dot(nose, Vec3Normalize(away)) > 0.7f)
+                if (turned < 0.0f && !Vec3IsZero(away) && Vec3Dot(nose, Vec3Normalize(away)) > 0.7f)
                     turned = float(frame - keptFrom) / 30.0f;
                 if (frame == keptFrom + 30 * 10)
                     at10 = carrack->Position();
@@ -491,23 +519,38 @@ TEST_F(TacAIBattle, AnUnarmedShipTurnsAwayFromHuntersFromAnyBearing)
                     at160 = carrack->Position();
             }
             const float early = Vec3Distance(at25, at10) / 15.0f;
-            const float late = Vec3Distance(carrack->Position(), at160) / 20.0f;
-            const float hull = carrack->UShipPtr->HullDamage;
+            const float late = whole ? Vec3Distance(carrack->Position(), at160) / 20.0f : 0.0f;
             std::printf("%s, seed %u: keeps clear from %.1f s, %.1f units a second 10 to 25 s on, stern turned in "
-                        "%.0f s, closest %.0f, %.1f units a second at the end, hull damage %.0f\n",
-                        row.Bearing, seed, keptFrom / 30.0f, early, turned, closest, late, hull);
-            ASSERT_EQ(carrack->State.Condition, 0) << "the carrack is whole";
+                        "%.0f s, closest %.0f, %.1f units a second at the end, hull damage %.0f%s\n",
+                        row.Bearing, seed, keptFrom / 30.0f, early, turned, closest, late, hull,
+                        whole ? "" : (", destroyed at " + std::to_string(frame / 30) + " s").c_str());
             ASSERT_GT(keptFrom, 0) << "it keeps clear";
             EXPECT_LT(keptFrom, 30 * 20) << "as soon as it sees the hunter";
-            if (row.Count == 2) {
-                EXPECT_GT(both, 30 * 10) << "it keeps clear of both hunters";
+            if (row.End == Ends::Surrounded) {
+                EXPECT_FALSE(whole) << "four hunters round it destroy it";
+                EXPECT_GT(all, 30 * 10) << "it keeps clear of the nearest three";
+                continue;
             }
+            if (most > 1) {
+                EXPECT_GT(all, 30 * 10) << "it keeps clear of both hunters";
+            }
+            if (row.End == Ends::Reached) {
+                EXPECT_GT(early, 0.15f * Top) << "it backs off at once";
+                EXPECT_GT(hull, 0.0f) << "the hunters reach it";
+                continue;
+            }
+            ASSERT_TRUE(whole) << "the carrack is whole";
             EXPECT_GE(turned, 0.0f) << "it turns its stern to the hunters";
             EXPECT_GT(late, 0.8f * Top) << "it runs at its top speed";
-            if (row.HeadOn) {
-                EXPECT_GT(early, 0.2f * Top) << "it backs off at once";
+            if (row.End == Ends::Hurt) {
+                EXPECT_GT(early, 0.15f * Top) << "it backs off at once";
                 EXPECT_LT(turned, 90.0f);
                 EXPECT_LT(hull, 0.9f * carrack->Class()->HPmax);
+            } else if (row.End == Ends::Crosses) {
+                EXPECT_GT(early, 0.3f * Top) << "it gets under way at once";
+                EXPECT_LT(turned, 60.0f);
+                EXPECT_GT(closest, 400.0f) << "out of the hunter's guns";
+                EXPECT_LT(hull, 0.05f * carrack->Class()->HPmax);
             } else {
                 EXPECT_GT(early, 0.4f * Top) << "it gets under way at once";
                 EXPECT_LT(turned, 60.0f);

@@ -60,7 +60,7 @@ TEST_F(AiWarningSections, RaceAIsBelongToDefinedRacesOnceEach)
     EXPECT_EQ(Load("RACEAI 4"), "Invalid race ID");
 
     // Deleting the definition clears the race's link.
-    ASSERT_EQ(Load("RACE 5 END RACEAI 5"), "");
+    ASSERT_EQ(Load("RACE 5 END RACEAI 5 RACEAI"), "");
     delete U->Races[5].AI;
     EXPECT_EQ(U->Races[5].AI, nullptr);
 }
@@ -108,7 +108,7 @@ TEST_F(AiWarningSections, BadWarningsAreInputErrors)
         {"WARNING 0 WARNING 0", "Duplicate warning ID"},
         {"WARNING 4 Color B", "Invalid color letter"},
         {"WARNING 4 Voice a b c d e f ;", "Too many voices"},
-        {"WARNING 4 Voice a b", "Unexpected end of file"},
+        {"WARNING 4 Voice a b", "Unexpected end of file: the block begun at line 1 has no ;"},
         {"WARNING 4 Sound x", "Invalid keyword"},
     };
     for (const Case& c : cases) {

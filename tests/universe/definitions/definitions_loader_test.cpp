@@ -91,10 +91,15 @@ TEST_F(DefinitionsLoader, BadInputIsAnInputErrorWithItsMessage)
         {"RELATIONS Relation 1 2 3 END", "Invalid keyword"},
         {"MAINMENU \"a\" x\n 7 END", "Invalid token"},
         // Lists that must be closed: the report says what stands where the list should end.
-        {"DEVICESLOTS 1 4 W 0 30 ;", "Unexpected end of file"},
+        {"DEVICESLOTS 1 4 W 0 30 ;", "Unexpected end of file: the block begun at line 1 has no DEVICESLOTS"},
         {"DEVICESLOTS 1 4 W 0 30 ; END", "Unexpected word"},
         {"DEVICESLOTS 1 4 W 0 30 DEVICESLOTS", "Unexpected word"},
-        {"BASEHITCHANCE 2 1 1 50", "Unexpected end of file"},
+        {"BASEHITCHANCE 2 1 1 50", "Unexpected end of file: the block begun at line 1 has no BASEHITCHANCE"},
+        // Sections the end of the file cuts short, named by the line they began on.
+        {"SHIPCLASS 1 Mesh \"m\" END\nSHIPTYPE 9 Class 1 Name \"cut\"",
+         "Unexpected end of file: the block begun at line 2 has no SHIPTYPE"},
+        {"race 4\n name \"Folk\"", "Unexpected end of file: the block begun at line 1 has no RACE"},
+        {"THEORY 1 THEORY TECHCAT 3\n Theory 1", "Unexpected end of file: the block begun at line 1 has no TECHCAT"},
         {"DEVICETYPE 1 Sets 1 2 DEVICETYPE", "Not the expected symbol: a list of numbers ends with \";\""},
         {"SHIPCLASS 1 Slots 30 40 END", "Unexpected word"},
     };
@@ -106,16 +111,16 @@ TEST_F(DefinitionsLoader, BadInputIsAnInputErrorWithItsMessage)
     }
 }
 
-TEST_F(DefinitionsLoader, SectionsThatMayRepeatOrEndWithTheFile)
+TEST_F(DefinitionsLoader, SectionsThatMayRepeat)
 {
-    // Ship class 0 is never a duplicate; a SHIPTYPE cut off by the end of the file keeps what it read;
-    // keywords are matched without regard to case; repeated MANEUVER and TECHCAT read over the record.
+    // Ship class 0 is never a duplicate; keywords are matched without regard to case; repeated
+    // MANEUVER and TECHCAT read over the record.
     EXPECT_EQ(Load("SHIPCLASS 0 Velocity 2 END shipclass 0 HPmax 10 END\n"
                    "SHIPCLASS 1 Mesh \"m\" END\n"
                    "race 4 name \"Folk\" end\n"
                    "THEORY 1 THEORY TECHCAT 3 Theory 1 TECHCAT TECHCAT 3 MaxPoints 9 TECHCAT\n"
                    "MANEUVER 2 FormType 4 MANEUVER MANEUVER 2 Fleet MANEUVER\n"
-                   "SHIPTYPE 9 Class 1 Name \"cut\""),
+                   "SHIPTYPE 9 Class 1 Name \"cut\" SHIPTYPE"),
               "");
     EXPECT_FLOAT_EQ(U->ShipClasses[0].Velocity, 2.0f);
     EXPECT_FLOAT_EQ(U->ShipClasses[0].HPmax, 10.0f);

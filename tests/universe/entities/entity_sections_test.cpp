@@ -61,7 +61,7 @@ TEST_F(EntitySections, ChildSectionsAttachWithTheirIndexOrWhereTheirParentLineSa
                        "  NAVPOINT Name \"Elsewhere\" Parent \"Anchor\" END\n"
                        "  location name \"lower\" end\n"
                        "END\n"
-                       "LOCATION Name \"Unended\" Radius 5"),  // the end of the file closes the block
+                       "LOCATION Name \"Last\" Radius 5 END"),
               "");
     UEntity* outer = U->FindObjectByName("Outer");
     ASSERT_NE(outer, nullptr);
@@ -70,9 +70,9 @@ TEST_F(EntitySections, ChildSectionsAttachWithTheirIndexOrWhereTheirParentLineSa
     EXPECT_EQ(outer->FirstChild()->Index, 3u);
     EXPECT_EQ(outer->FirstChild()->NextSibling()->EntityName.Key, "lower");
     EXPECT_EQ(U->FindObjectByName("Elsewhere")->Parent(), U->FindObjectByName("Anchor"));
-    auto* unended = static_cast<ULocation*>(U->FindObjectByName("Unended"));
-    ASSERT_NE(unended, nullptr);
-    EXPECT_FLOAT_EQ(unended->Radius, 5.0f);
+    auto* last = static_cast<ULocation*>(U->FindObjectByName("Last"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_FLOAT_EQ(last->Radius, 5.0f);
 }
 
 TEST_F(EntitySections, ListReaderFollowsLoadIntoAndItsRestriction)
@@ -252,6 +252,11 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         {"SYSTEM Name \"S\" GATE __Ulvax \"Nowhere\" END END", "Ulvax not found"},
         {"SYSTEM Name \"S\" GATE __Ulvax \"S\" END END", "Ulvax not found"},
         {"ULVAX Name \"Hub\" GATE Parent \"Nowhere\" END END", "Object not found"},
+        // Sections the end of the file cuts short, named by the line the innermost began on.
+        {"LOCATION Name \"Outer\"\n  LOCATION Name \"Inner\" END\n",
+         "Unexpected end of file: the block begun at line 1 has no END"},
+        {"LOCATION\n  SHIP Name \"Sk\" Class 4\n    Devices 1",
+         "Unexpected end of file: the block begun at line 2 has no END"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

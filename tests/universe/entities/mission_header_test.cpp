@@ -146,7 +146,7 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
     for (int i = 0; i < 6; ++i)
         manyBriefings += " Brief \"b" + std::to_string(i) + "\" END";
     const Case cases[] = {
-        {"deflocation \"nowhere\"", "Object not found"},
+        {"deflocation \"nowhere\"", "Object not found: no location of that name"},
         {"hidelocation \"beacon\"", "Location not found"},
         {"fleetentry 0 end", "Invalid fleet entry ID"},
         {"fleetentry 6 end", "Invalid fleet entry ID"},
@@ -160,7 +160,7 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
         {"POSITIONS Probe \"x\" 0 0 0 END", "Invalid keyword"},
         {"OBJECTIVES 1 2 done", "Unexpected word"},
         {"createlocation \"beacon\" END", "Location not found"},
-        {"createstation \"vell_reach\" Radius", "Unexpected end of file"},
+        {"createstation \"vell_reach\" Radius", "Unexpected end of file: the block begun at line 2 has no END"},
         {"launch 4", "Invalid keyword"},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,7 @@ TEST_F(NetMission, TheRestOfTheGameFileIsTheNetworkScenesMission)
     std::string error;
     std::unique_ptr<UMission> m = Read("Name \"mp_test\"\n"
                                        "createasteroidfield \"vell_reach\" Name \"Cinder Drift\" Radius 300 END\n"
-                                       "rules Rule Event SceneInit Action \"1\" END\n",
+                                       "rules Rule Event SceneInit Action \"1\" END END\n",
                                        &error);
     ASSERT_NE(m, nullptr) << error;
     EXPECT_EQ(m->Id, NetSceneNumber);
