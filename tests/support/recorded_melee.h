@@ -87,16 +87,23 @@ protected:
         return client;
     }
 
-    // Frames until the server and every client know every client's player.
+    // Frames until the server and every client know every client's player by his name. A slot is
+    // there from the admission on; the name comes with the player's own message after it, which the
+    // server takes before any request of his, but not necessarily before a request the test makes
+    // for him: on a loaded machine it came after the battle began, and his ships were named without
+    // it (".A" for "Oren.A").
     bool JoinAll(GServer& server, std::initializer_list<GClient*> clients)
     {
+        auto known = [](const PlayerSlot* slot, const GClient& c) {
+            return slot && c.Own.Name[0] && std::strcmp(slot->Name, c.Own.Name) == 0;
+        };
         auto joined = [&] {
             for (GClient* c : clients)
-                if (!server.FindPlayer(c->Own.PlayerId))
+                if (!known(server.FindPlayer(c->Own.PlayerId), *c))
                     return false;
             for (GClient* c : clients)
                 for (GClient* other : clients)
-                    if (!c->FindPlayer(other->Own.PlayerId))
+                    if (!known(c->FindPlayer(other->Own.PlayerId), *other))
                         return false;
             return true;
         };

@@ -189,15 +189,15 @@ void GMasterClient::Update(float step)
     if (ConnectCompleted.exchange(false)) {
         State = Connected;
         RefreshTimer = RefreshSeconds;
-        if (NetServer)
-            NetServer->MasterRegistrationPending = true;
+        if (Host)
+            Host->MasterRegistrationPending = true;
     }
     // The hosting server's registration is renewed while it runs.
-    if (State == Connected && NetServer && NetServer->Master == this) {
+    if (State == Connected && Host) {
         RefreshTimer -= step;
         if (RefreshTimer <= 0.0f) {
             RefreshTimer = RefreshSeconds;
-            NetServer->MasterRegistrationPending = true;
+            Host->MasterRegistrationPending = true;
         }
     }
     switch (State.load()) {

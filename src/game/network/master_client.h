@@ -34,6 +34,8 @@
 #include "platform/crypto/signing_key.h"
 #include "platform/net/net_session.h"
 
+class GServer;
+
 namespace mastermsg {
 inline constexpr uint16_t Register = 1000;
 inline constexpr uint16_t Query = 1010;
@@ -99,6 +101,10 @@ public:
     NetAddress MasterAddress;
     std::string Identifier;  // sent in the connect data (a hosting server's: its identity)
     bool ForHost = false;  // a hosting server's connection (set before Init)
+    // The server whose connection this is (set before Init): the one asked to register when the
+    // connection is made and every RefreshSeconds. A browser's connection asks no server, also when
+    // its process hosts one.
+    GServer* Host = nullptr;
     int TakeoversTold = 0;  // the takeovers of the host's row told so far
 
     // Network-thread side.

@@ -205,6 +205,7 @@ bool GServer::Start(bool skirmish)
         Master = new GMasterClient();
         Master->Identifier = Identity;
         Master->ForHost = true;
+        Master->Host = this;
         Master->Init();
     }
     // The host's own player talks from the start (the voice waits for his identifier).

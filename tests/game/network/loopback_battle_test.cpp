@@ -110,6 +110,12 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         };
         order(ids[0], lancer, skiff);
         order(ids[1], skiff, lancer);
+        // Both ships are in the battle from their jump on, named after their captains: the loop below
+        // counts the frames without the skiff.
+        server = Seen(*Scene);
+        ASSERT_EQ(server.size(), 2u);
+        ASSERT_EQ(server.count("Vela.A"), 1u);
+        ASSERT_EQ(server.count("Oren.A"), 1u);
 
         // The battle until the skiff is destroyed, and three seconds more.
         int after = 0;

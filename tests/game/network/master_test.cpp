@@ -544,12 +544,18 @@ TEST_F(Master, TwoServersOfOneKeyAreEachToldOnceWhenTheOtherTakesTheirRow)
     EXPECT_EQ(lines, 2u) << out;
     EXPECT_NE(out.find("give each server its own settings file"), std::string::npos) << out;
 
-    // A browser's connection takes no such notice for a host.
+    // A browser's connection takes no such notice for a host, and its connection asks neither server
+    // (in the same process) to register: the row stays the first's, and the browser keeps listing it.
     auto browser = NewClient("ID-BROWSER");
     ASSERT_TRUE(browser->BrowseHosts(BrowseInternet, true));
     ASSERT_TRUE(Pump({one.get(), two.get(), browser.get()}, [&] { return browser->HostCount() == 1; }));
     browser->Master->OnAppMessage(again.data(), again.size());
     EXPECT_EQ(browser->Master->TakeoversTold, 0);
+    Frames({one.get(), two.get(), browser.get()}, 50);
+    EXPECT_EQ(one->Master->TakeoversTold, 1);
+    EXPECT_EQ(two->Master->TakeoversTold, 1);
+    ASSERT_EQ(browser->HostCount(), 1u);
+    EXPECT_EQ(browser->Hosts()[0].Port, one->Net.Port());
 }
 
 // Line breaks and control characters in a host's texts: the master stores them as blanks, and the
