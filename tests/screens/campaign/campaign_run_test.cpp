@@ -619,22 +619,34 @@ TEST_F(CampaignRun, TheFirstMissionPlayedAgainTellsSoWithItsBriefingAndNotAfter)
 // A lost mission played again from its automatic save tells the player that the refit made before it
 // is undone with the battle's losses: on the star map the player sees next, drawn in the frame (the
 // long top edge of the box's frame), before the briefing, which waits until the player dismisses it;
-// neither the briefing nor the star map after it shows the box, and 'M' goes through. Every way of playing it again: the debriefing's Continue clicked or taken by
-// Enter, and its Restart. The patrol is briefed in the system its automatic save was written in; the
-// gate's briefing moves the star map to another system, and the gate is played again at one and at
-// four frames a second, as a loaded machine draws them.
-TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
-{
+// neither the briefing nor the star map after it shows the box, and 'M' goes through. Every way of
+// playing it again is a case of its own, each from a new campaign: the debriefing's Continue clicked
+// or taken by Enter, and its Restart. The patrol is briefed in the system its automatic save was
+// written in; the gate's briefing moves the star map to another system, and the gate is played again
+// at one and at four frames a second, as a loaded machine draws them.
+class LostMissionPlayedAgain : public CampaignRun {
+protected:
     enum class Way { ClickContinue, EnterContinue, ClickRestart };
+
+    // Full screen at 1024 x 768, as a player without a settings file has it.
+    void StartFullScreen()
+    {
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:1\n";
+        SeedRandom(20261217);
+        Start();
+    }
     // The mission's script loses the battle.
-    auto lose = [&] {
+    void Lose()
+    {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-    };
+    }
     // The lost mission's debriefing left the way given, then frames of `step` seconds: the notice is
     // drawn on the star map the load opens and the briefing waits for it; Enter dismisses it, and the
     // briefing and the star map after it are drawn without it.
-    auto playAgain = [&](int mission, Way way, float step, const std::string& name) {
+    void PlayAgain(int mission, Way way, float step, const std::string& name)
+    {
         SCOPED_TRACE(name);
         auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
         ASSERT_NE(debriefing, nullptr);
@@ -686,34 +698,36 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
         EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
         EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game, step), name + "-after")) << "a box drawn after the briefing";
         EXPECT_EQ(MessageShown(), "");
-    };
-    // Full screen at 1024 x 768, as a player without a settings file has it.
-    auto start = [&] {
-        std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:1\n";
-        SeedRandom(20261217);
-        Start();
-    };
-
-    for (const bool restart : {false, true}) {
-        start();
+    }
+    // The patrol, the campaign's second mission, lost and played again the way given.
+    void LoseThePatrolAndPlayItAgain(Way way, const std::string& name)
+    {
+        StartFullScreen();
         PlayToTheSecondBattle();
         if (HasFatalFailure())
             return;
-        lose();
+        Lose();
         if (HasFatalFailure())
             return;
-        playAgain(2, restart ? Way::ClickRestart : Way::ClickContinue, 0.1f, restart ? "restart" : "continue");
-        if (HasFatalFailure())
-            return;
-        const fs::path campaign = Campaign();
-        Stop();
-        fs::remove_all(campaign);  // the next way starts the same new campaign
+        PlayAgain(2, way, 0.1f, name);
     }
+};
 
-    // The gate: the patrol and the convoy won, the gate lost; Enter on its debriefing plays it again,
-    // 'M' enters it once the notice is dismissed, and lost again its Restart plays it again.
-    start();
+TEST_F(LostMissionPlayedAgain, ThePatrolContinuedFromItsDebriefingSaysWhatItUndid)
+{
+    LoseThePatrolAndPlayItAgain(Way::ClickContinue, "continue");
+}
+
+TEST_F(LostMissionPlayedAgain, ThePatrolRestartedFromItsDebriefingSaysWhatItUndid)
+{
+    LoseThePatrolAndPlayItAgain(Way::ClickRestart, "restart");
+}
+
+// The gate: the patrol and the convoy won, the gate lost; Enter on its debriefing plays it again, 'M'
+// enters it once the notice is dismissed, and lost again its Restart plays it again.
+TEST_F(LostMissionPlayedAgain, TheGateContinuedByEnterAndRestartedAtFewFramesASecondSaysWhatItUndid)
+{
+    StartFullScreen();
     PlayToTheSecondBattle();
     for (int mission = 2; mission <= 3 && !HasFatalFailure(); ++mission) {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
@@ -725,10 +739,10 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
     if (HasFatalFailure())
         return;
     ASSERT_EQ(TheUniverse->ActiveMission->Id, 14);
-    lose();
+    Lose();
     if (HasFatalFailure())
         return;
-    playAgain(4, Way::EnterContinue, 1.0f, "gate-enter");
+    PlayAgain(4, Way::EnterContinue, 1.0f, "gate-enter");
     if (HasFatalFailure())
         return;
     for (int i = 0; i < 20; ++i)
@@ -737,8 +751,8 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
     game->HandleMessage(msg::KeyUp, 'M', msg::KeyReleaseFlag);
     ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300))
         << "'M' enters the gate once the notice is dismissed";
-    lose();
+    Lose();
     if (HasFatalFailure())
         return;
-    playAgain(4, Way::ClickRestart, 0.25f, "gate-restart");
+    PlayAgain(4, Way::ClickRestart, 0.25f, "gate-restart");
 }
