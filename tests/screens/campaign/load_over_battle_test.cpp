@@ -382,10 +382,21 @@ protected:
     }
 };
 
-// Every way a fought battle is left, one after another in one program run, with the battle save
-// loaded over each and ordered: the player's road of the crash (the gate lost by fighting, Continue,
-// the briefing, Load game) first.
-TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryStateAFoughtBattleLeavesAndTakesOrders)
+// The player's road of the crash, in a program run of its own: the gate lost by fighting, Continue,
+// the briefing watched to its end with every frame drawn, Load game.
+TEST_F(LoadOverBattle, ABattleSaveLoadsOverTheGateLostContinuedAndBriefedAndTakesOrders)
+{
+    SeedRandom(20261218);
+    Start();
+    PlayToTheGate();
+    if (HasFatalFailure())
+        return;
+    Road(Leave::Watched, "lost, Continue, the briefing watched to its end, Load game");
+}
+
+// Every other way a fought battle is left, one after another in one program run, with the battle
+// save loaded over each and ordered.
+TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryOtherStateAFoughtBattleLeavesAndTakesOrders)
 {
     SeedRandom(20261218);
     Start();
@@ -396,7 +407,6 @@ TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryStateAFoughtBattleLeavesAndTakes
         Leave How;
         const char* Road;
     } roads[] = {
-        {Leave::Watched, "lost, Continue, the briefing watched to its end, Load game"},
         {Leave::Continue, "lost, Continue, the briefing skipped, Load game"},
         {Leave::Restart, "lost, Restart, the briefing skipped, Load game"},
         {Leave::Debriefing, "lost, Load game on the debriefing"},
