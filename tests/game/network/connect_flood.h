@@ -363,9 +363,7 @@ private:
                 if (sent < n)
                     break;  // the socket took no more now: the rest is due on the next round
             }
-            // A round a millisecond (40 requests at 40,000 a second): few wake-ups for a thread that
-            // shares its cores with the server it floods.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
         }
     }
 
