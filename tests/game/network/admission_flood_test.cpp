@@ -388,7 +388,8 @@ TEST_F(AdmissionFlood, PlayersAreServedBesideFortyThousandForgedTokenRequestsOrS
             << "the distant player joined after " << joinedAt - LeadFrames << " frames (-1: not at all)";
         EXPECT_EQ(echoes, Echoes) << "echoes heard";
         EXPECT_LE(worstEcho, EchoFrames) << "frames the slowest echo took";
-        const double floodSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodBegan).count();
+        const double floodSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - floodBegan).count();
         EXPECT_GE(double(flood.Count()), 0.95 * Rate * floodSeconds)
             << "the flood sent " << flood.Count() << " requests in " << floodSeconds << " s";
     }
