@@ -41,7 +41,7 @@ const platform::net::Guid Application = {0x42, 0xDF, 0x1E, 0x40, 0x54, 0x20, 0x4
                                          0x8B, 0x59, 0xD7, 0x64, 0x02, 0x82, 0xAA, 0xEF};
 constexpr double Rate = 40000.0;  // requests a second
 constexpr int Batch = 4000;  // requests between two readings of the server's CPU time
-constexpr int PerCall = 64;  // requests to a system call at most
+constexpr int PerCall = int(ulvax::test::LoopbackSources::MaxPerCall);  // requests to a system call at most
 
 pid_t ServerPid = -1;
 uint16_t ServerPort = 0;
@@ -117,13 +117,13 @@ void Forged(benchmark::State& state, Kind kind, bool short_, uint32_t addresses,
             const double due = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * Rate;
             while (n < Batch && n < int(due)) {
                 const int count = std::min({PerCall, Batch - n, int(due) - n});
-                datagrams.assign(size_t(count), request);
+                datagrams.resize(size_t(count), request);
                 froms.resize(size_t(count));
                 for (int i = 0; i < count; ++i, ++sent) {
                     std::memcpy(datagrams[size_t(i)].data() + nonceAt, &sent, sizeof sent);
                     froms[size_t(i)] = ulvax::test::LoopbackSources::Address(201, rng() % from);
                 }
-                sources[rng() % sources.size()]->SendEach(froms, ServerPort, datagrams);
+                sources[rng() % sources.size()]->SendEach(froms.data(), datagrams.data(), froms.size(), ServerPort);
                 n += count;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));

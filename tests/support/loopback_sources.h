@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,26 +63,27 @@ public:
         msghdr m = Message(to, io, from, control);
         return sendmsg(Socket, &m, 0) == ssize_t(bytes.size());
     }
-    // Sends each datagram from its source (the n-th from from[n]) to 127.0.0.1 at the port, many to
-    // a system call (sendmmsg), as a sender of a flood would; how many were sent.
-    size_t SendEach(const std::vector<uint32_t>& from, uint16_t toPort,
-                    const std::vector<std::vector<uint8_t>>& datagrams) const
+    // Sends each of count datagrams from its source (the n-th from from[n]) to 127.0.0.1 at the port,
+    // up to MaxPerCall to a system call (sendmmsg), as a sender of a flood would; how many were sent.
+    static constexpr size_t MaxPerCall = 64;
+    size_t SendEach(const uint32_t* from, const std::vector<uint8_t>* datagrams, size_t count, uint16_t toPort) const
     {
-        const size_t count = std::min(from.size(), datagrams.size());
         const sockaddr_in to = Loopback(toPort);
-        std::vector<iovec> io(count);
-        std::vector<Control> controls(count);
-        std::vector<mmsghdr> messages(count);
-        for (size_t i = 0; i < count; ++i) {
-            io[i] = {const_cast<uint8_t*>(datagrams[i].data()), datagrams[i].size()};
-            messages[i] = {Message(to, io[i], from[i], controls[i]), 0};
-        }
+        std::array<iovec, MaxPerCall> io{};
+        std::array<Control, MaxPerCall> controls{};
+        std::array<mmsghdr, MaxPerCall> messages{};
         size_t sent = 0;
         while (sent < count) {
-            const int n = sendmmsg(Socket, messages.data() + sent, unsigned(count - sent), 0);
-            if (n <= 0)
+            const size_t n = std::min(MaxPerCall, count - sent);
+            for (size_t i = 0; i < n; ++i) {
+                const std::vector<uint8_t>& d = datagrams[sent + i];
+                io[i] = {const_cast<uint8_t*>(d.data()), d.size()};
+                messages[i] = {Message(to, io[i], from[sent + i], controls[i]), 0};
+            }
+            const int took = sendmmsg(Socket, messages.data(), unsigned(n), 0);
+            if (took <= 0)
                 break;
-            sent += size_t(n);
+            sent += size_t(took);
         }
         return sent;
     }

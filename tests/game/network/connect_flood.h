@@ -342,7 +342,7 @@ public:
 private:
     void Run()
     {
-        constexpr size_t Batch = 64;
+        constexpr size_t Batch = LoopbackSources::MaxPerCall;
         std::mt19937 rng(6007);
         const auto begin = std::chrono::steady_clock::now();
         std::vector<std::vector<uint8_t>> requests(Batch, Request);
@@ -351,14 +351,12 @@ private:
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             for (size_t due = size_t(seconds * Rate); Sent < due && !Stop;) {
                 const size_t n = std::min(Batch, due - Sent);
-                from.resize(n);
-                requests.resize(n, Request);
                 for (size_t i = 0; i < n; ++i) {
                     const uint32_t nonce = uint32_t(Sent + i);  // a nonce of its own
                     std::memcpy(requests[i].data() + NonceAt, &nonce, sizeof nonce);
                     from[i] = LoopbackSources::Address(Block, rng() % Addresses);
                 }
-                const size_t sent = Sources[rng() % Sources.size()]->SendEach(from, To, requests);
+                const size_t sent = Sources[rng() % Sources.size()]->SendEach(from.data(), requests.data(), n, To);
                 Sent = Sent + sent;
                 if (sent < n)
                     break;  // the socket took no more now: the rest is due on the next round
