@@ -1,10 +1,12 @@
 // What a request with a forged source costs a server with a key: token requests and search queries,
-// sent at 10,000 a second to a session server in a process of its own from random loopback sources
-// (any of 127.201.0.0/16) or from 1,000 of them, 16 source ports each, against the same requests one
-// byte short, which the server reads and drops unanswered (the least any datagram can cost). Each
-// benchmark's time is the server process's CPU time (every thread) per request; at the end the
-// ratio of each to its unanswered baseline is printed. A ratio near 1 means that a forger buys no
-// more than a read; when every forged request bought a signature it was 5 to 6.5 (a signature cost
+// sent at 40,000 a second (as a flood's sender would, many to a system call) to a session server in a
+// process of its own from random loopback sources (any of 127.201.0.0/16) or from 1,000 of them, 16
+// source ports each, against the same requests one byte short, which the server reads and drops
+// unanswered (the least any datagram can cost). The server reads these requests in batches from a
+// socket of their own (platform/net/game_port.h). Each benchmark's time is the server process's CPU
+// time (every thread) per request; at the end the ratio of each to its unanswered baseline is
+// printed. A ratio near 1 means that a forger buys no more than a read; what is left above it is the
+// cookie sent back. When every forged request bought a signature it was 5 to 6.5 (a signature cost
 // about 30 µs on the machine it was measured on, 64 µs on a busier one).
 //
 // bench_forged_requests [Google Benchmark flags]
@@ -16,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +39,9 @@ namespace {
 
 const platform::net::Guid Application = {0x42, 0xDF, 0x1E, 0x40, 0x54, 0x20, 0x45, 0x01,
                                          0x8B, 0x59, 0xD7, 0x64, 0x02, 0x82, 0xAA, 0xEF};
-constexpr double Rate = 10000.0;  // requests a second
-constexpr int Batch = 2000;  // requests between two readings of the server's CPU time
+constexpr double Rate = 40000.0;  // requests a second
+constexpr int Batch = 4000;  // requests between two readings of the server's CPU time
+constexpr int PerCall = int(ulvax::test::LoopbackSources::MaxPerCall);  // requests to a system call at most
 
 pid_t ServerPid = -1;
 uint16_t ServerPort = 0;
@@ -98,8 +102,10 @@ void Forged(benchmark::State& state, Kind kind, bool short_, uint32_t addresses,
     std::vector<std::unique_ptr<ulvax::test::LoopbackSources>> sources;
     for (int i = 0; i < 16; ++i)
         sources.push_back(std::make_unique<ulvax::test::LoopbackSources>());
-    std::vector<uint8_t> request = RequestOf(kind, short_);
+    const std::vector<uint8_t> request = RequestOf(kind, short_);
     const size_t nonceAt = kind == TokenRequest ? 4 : 4 + 16 + 4;
+    std::vector<std::vector<uint8_t>> datagrams;  // a system call's
+    std::vector<uint32_t> froms;
     std::mt19937 rng(2024);
     uint32_t sent = 0;
     double cpu = 0.0;
@@ -109,10 +115,16 @@ void Forged(benchmark::State& state, Kind kind, bool short_, uint32_t addresses,
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 0; n < Batch;) {
             const double due = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * Rate;
-            for (; n < Batch && n < int(due); ++n, ++sent) {
-                std::memcpy(request.data() + nonceAt, &sent, sizeof sent);
-                sources[rng() % sources.size()]->Send(ulvax::test::LoopbackSources::Address(201, rng() % from),
-                                                      ServerPort, request);
+            while (n < Batch && n < int(due)) {
+                const int count = std::min({PerCall, Batch - n, int(due) - n});
+                datagrams.resize(size_t(count), request);
+                froms.resize(size_t(count));
+                for (int i = 0; i < count; ++i, ++sent) {
+                    std::memcpy(datagrams[size_t(i)].data() + nonceAt, &sent, sizeof sent);
+                    froms[size_t(i)] = ulvax::test::LoopbackSources::Address(201, rng() % from);
+                }
+                sources[rng() % sources.size()]->SendEach(froms.data(), datagrams.data(), froms.size(), ServerPort);
+                n += count;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -200,7 +200,8 @@ TEST(ProgramStart, ADedicatedServerThatCannotStartEndsWithAFailureCode)
     } cases[] = {
         {"empty_key", false, false, "settings_server.key is empty"},
         {"pipe_key", true, false, "settings_server.key is not a regular file"},
-        {"port_held", false, true, "Network: cannot host on port " + std::to_string(held)},
+        {"port_held", false, true,
+         "Network: cannot host on port " + std::to_string(held) + ": it is in use by another program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -54,27 +57,35 @@ public:
     // Sends the bytes from the source (network order) to 127.0.0.1 at the port (host order).
     bool Send(uint32_t from, uint16_t toPort, const std::vector<uint8_t>& bytes) const
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(toPort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in to = Loopback(toPort);
         iovec io{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr m{};
-        m.msg_name = &to;
-        m.msg_namelen = sizeof to;
-        m.msg_iov = &io;
-        m.msg_iovlen = 1;
-        m.msg_control = control;
-        m.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&m);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_spec_dst.s_addr = from;
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        Control control;
+        msghdr m = Message(to, io, from, control);
         return sendmsg(Socket, &m, 0) == ssize_t(bytes.size());
+    }
+    // Sends each of count datagrams from its source (the n-th from from[n]) to 127.0.0.1 at the port,
+    // up to MaxPerCall to a system call (sendmmsg), as a sender of a flood would; how many were sent.
+    static constexpr size_t MaxPerCall = 64;
+    size_t SendEach(const uint32_t* from, const std::vector<uint8_t>* datagrams, size_t count, uint16_t toPort) const
+    {
+        const sockaddr_in to = Loopback(toPort);
+        std::array<iovec, MaxPerCall> io{};
+        std::array<Control, MaxPerCall> controls{};
+        std::array<mmsghdr, MaxPerCall> messages{};
+        size_t sent = 0;
+        while (sent < count) {
+            const size_t n = std::min(MaxPerCall, count - sent);
+            for (size_t i = 0; i < n; ++i) {
+                const std::vector<uint8_t>& d = datagrams[sent + i];
+                io[i] = {const_cast<uint8_t*>(d.data()), d.size()};
+                messages[i] = {Message(to, io[i], from[sent + i], controls[i]), 0};
+            }
+            const int took = sendmmsg(Socket, messages.data(), unsigned(n), 0);
+            if (took <= 0)
+                break;
+            sent += size_t(took);
+        }
+        return sent;
     }
     // One datagram that came back, waiting up to waitMs for it: its bytes and the address it was sent
     // to (network order). False when none came.
@@ -112,6 +123,37 @@ public:
     }
 
 private:
+    struct Control {
+        alignas(cmsghdr) char Bytes[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    };
+    static sockaddr_in Loopback(uint16_t port)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return to;
+    }
+    // A message of one datagram to the address, from the source (network order) named in control.
+    static msghdr Message(const sockaddr_in& to, iovec& io, uint32_t from, Control& control)
+    {
+        msghdr m{};
+        m.msg_name = const_cast<sockaddr_in*>(&to);
+        m.msg_namelen = sizeof to;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control.Bytes;
+        m.msg_controllen = sizeof control.Bytes;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = from;
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        return m;
+    }
+
     int Socket = -1;
     uint16_t OwnPort = 0;
 };

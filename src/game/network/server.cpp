@@ -191,7 +191,16 @@ bool GServer::Start(bool skirmish)
     if (Net.Host(config, this) != 0) {
         LastFailure.What = ServerStartFailure::Cause::Port;
         LastFailure.Port = config.Port ? config.Port : platform::net::DefaultGamePort;
-        NetReport("Network: cannot host on port %u", LastFailure.Port);
+        // Why, as the start-server screen says it: a dedicated server's terminal and log are all its
+        // host sees of a start that ends with a failure code.
+        if (BindHost.empty())
+            NetReport("Network: cannot host on port %u: it is in use by another program (choose another port, or "
+                      "end the program that holds it)",
+                      LastFailure.Port);
+        else
+            NetReport("Network: cannot host on port %u of %s: it is in use by another program, or the address is "
+                      "not this machine's",
+                      LastFailure.Port, BindHost.c_str());
         return false;
     }
     NetReport("Network: hosting on port %u as %s", unsigned(Net.Port()), Identity.c_str());

@@ -1,5 +1,7 @@
 #include "platform/net/net_session.h"
 
+#include "platform/net/datagram_batch.h"
+#include "platform/net/game_port.h"
 #include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
 #include "platform/net/room_making.h"
@@ -36,11 +38,15 @@ constexpr auto CloseTimeout = std::chrono::seconds(3);
 constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
-// What a server's socket may hold unread (the system caps it at its own most, net.core.rmem_max):
-// under a flood of requests the network thread, taken from its core for a few milliseconds, finds
-// the players' datagrams still there rather than dropped with the flood's (ENet's own 256 KB hold
-// about 5 ms of 40,000 searches a second).
+// What a server's transport socket may hold unread (the system caps it at its own most,
+// net.core.rmem_max): where the session's requests share it (no strangers' socket, game_port.h), a
+// network thread taken from its core for a few milliseconds under a flood of them finds the players'
+// datagrams still there rather than dropped with the flood's (ENet's own 256 KB hold about 5 ms of
+// 40,000 searches a second).
 constexpr int ServerReceiveBuffer = 4 << 20;
+// The strangers' requests read at a time, then answered at a time. The network thread serves its
+// players between two batches: a player's datagram waits for one batch at most.
+constexpr size_t StrangersPerBatch = 64;
 
 void InitEnet()
 {
@@ -178,6 +184,10 @@ struct PeerClock {
 
 struct Server::Impl {
     ENetHost* Host = nullptr;
+    int Strangers = -1;  // the strangers' socket of the game port, or none (game_port.h)
+    // The strangers' requests of a batch and their answers (network thread).
+    DatagramsIn Requests{StrangersPerBatch, wire::QuerySize};
+    DatagramsOut Replies{StrangersPerBatch, wire::MaxAnswerSize};
     ServerHandler* Handler = nullptr;
     std::thread Thread;
     std::atomic<bool> Stop{false};
@@ -185,6 +195,7 @@ struct Server::Impl {
     mutable std::mutex Lock;  // ENet calls, the peer tables
     mutable std::mutex DescLock;
     AppDesc Desc;
+    Guid Application{};  // Desc's, which never changes: read without DescLock
     std::string Password;
     uint32_t MaxPlayers = 0;
     uint32_t NextId = 1;
@@ -220,28 +231,36 @@ struct Server::Impl {
     {
         if (WakeFd >= 0)
             close(WakeFd);
+        if (Strangers >= 0)
+            close(Strangers);
     }
     void Run();
     void Collect(std::vector<Event>& events);
-    // Waits for a datagram, a wake or the time-out (ServerActiveWaitMs or ServerIdleWaitMs).
-    void Wait();
+    // Reads and answers a batch of the strangers' socket; true when more may wait.
+    bool ServeStrangers();
+    // Waits for a datagram, a wake or the time-out (ServerIdleWaitMs, or ENet's timers); not at all
+    // when strangers' requests still wait.
+    void Wait(bool strangersWaiting);
     void Wake();
     // A connection's hello (once; again only when the handler asked to be asked again).
     void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes, bool again = false);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
     // Sees every datagram before ENet does: true when it was the session's own or is to be dropped.
     bool Intercept(ENetHost* host);
-    void AnswerQuery(ENetHost* host);
-    void AnswerChallenge(ENetHost* host);
-    // What the gate makes of a request from the source (its cookie sent at once when that is the
-    // answer).
-    ServerGate::Reply TakeRequest(ServerGate::Request& request, const ENetAddress& from,
-                                  std::chrono::steady_clock::time_point now);
+    // A datagram from a source that is not a player yet, when it is one of the session's requests
+    // (false otherwise): read, handed to the gate, and its answer queued in Replies (under Lock).
+    bool TakeStranger(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                      std::chrono::steady_clock::time_point now);
+    void AnswerQuery(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                     std::chrono::steady_clock::time_point now);
+    void AnswerChallenge(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                         std::chrono::steady_clock::time_point now);
+    // What the gate makes of a request (its cookie queued at once when that is the answer).
+    ServerGate::Reply TakeRequest(ServerGate::Request& request, std::chrono::steady_clock::time_point now);
     // The answer to a token request, signed with key when given.
     std::vector<uint8_t> ChallengeAnswerTo(const ServerGate::Request& request,
                                            std::chrono::steady_clock::time_point now,
                                            const crypto::SigningKey* key) const;
-    void SendDatagram(uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes);
     // Signs and sends the answers that wait, SignaturesPerPass at most (after the players were served).
     void SignWaiting();
     // Notes the connections that began since the last look (their PeerClock).
@@ -276,19 +295,13 @@ bool Server::Impl::Intercept(ENetHost* host)
 {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
-    // A datagram with one of the session's magics is the session's whatever it holds.
-    if (wire::IsQuery(data, size)) {
-        AnswerQuery(host);
+    const auto now = std::chrono::steady_clock::now();
+    // The session's requests come here only when the port has no strangers' socket.
+    if (TakeStranger(data, size, host->receivedAddress.host, host->receivedAddress.port, now))
         return true;
-    }
-    if (wire::IsChallengeRequest(data, size)) {
-        AnswerChallenge(host);
-        return true;
-    }
     DatagramTarget target;
     if (!ReadDatagramTarget(data, size, target))
         return true;
-    const auto now = std::chrono::steady_clock::now();
     if (!target.ToNewPeer) {
         // ENet takes it only from the peer's own address; so does the clock of when it was last heard.
         if (target.PeerIndex < host->peerCount &&
@@ -305,13 +318,6 @@ bool Server::Impl::Intercept(ENetHost* host)
     return !MakeRoom(host->receivedAddress, target.ConnectId, now);
 }
 
-void Server::Impl::SendDatagram(uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes)
-{
-    const ENetAddress to{address, port};
-    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-    enet_socket_send(Host->socket, &to, &buffer, 1);
-}
-
 std::vector<uint8_t> Server::Impl::ChallengeAnswerTo(const ServerGate::Request& request,
                                                      std::chrono::steady_clock::time_point now,
                                                      const crypto::SigningKey* key) const
@@ -323,45 +329,77 @@ std::vector<uint8_t> Server::Impl::ChallengeAnswerTo(const ServerGate::Request& 
     return wire::WriteChallengeAnswer(a, key);
 }
 
+bool Server::Impl::TakeStranger(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                                std::chrono::steady_clock::time_point now)
+{
+    // A datagram with one of the session's magics is the session's whatever it holds.
+    if (wire::IsQuery(data, size))
+        AnswerQuery(data, size, address, port, now);
+    else if (wire::IsChallengeRequest(data, size))
+        AnswerChallenge(data, size, address, port, now);
+    else
+        return false;
+    return true;
+}
+
+bool Server::Impl::ServeStrangers()
+{
+    if (Strangers < 0)
+        return false;
+    const size_t read = Requests.Read(Strangers);
+    if (read == 0)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        for (size_t i = 0; i < read; ++i) {
+            const DatagramsIn::Datagram d = Requests[i];
+            // Only the session's requests come to this socket (game_port.h); anything else is dropped.
+            TakeStranger(d.Data, d.Size, d.Address, d.Port, now);
+        }
+    }
+    Replies.Flush();
+    return read == Requests.Capacity();
+}
+
 // What a request costs before its source has shown that it receives: reading it, a keyed hash and a
 // datagram no larger than the request. Answers are never more towards a source than it sent (its
 // address may be forged).
-ServerGate::Reply Server::Impl::TakeRequest(ServerGate::Request& r, const ENetAddress& from,
-                                            std::chrono::steady_clock::time_point now)
+ServerGate::Reply Server::Impl::TakeRequest(ServerGate::Request& r, std::chrono::steady_clock::time_point now)
 {
-    r.Address = from.host;
-    r.Port = from.port;
     const ServerGate::Reply reply = Gate->Take(r, now);
-    if (reply == ServerGate::Reply::Cookie)
-        SendDatagram(r.Address, r.Port, wire::WriteCookie(r.ClientNonce, Gate->Token(r.Address, r.Port, now)));
+    if (reply == ServerGate::Reply::Cookie) {
+        const auto cookie = wire::CookieBytes(r.ClientNonce, Gate->Token(r.Address, r.Port, now));
+        Replies.Add(r.Address, r.Port, cookie.data(), cookie.size());
+    }
     return reply;
 }
 
-void Server::Impl::AnswerChallenge(ENetHost* host)
+void Server::Impl::AnswerChallenge(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                                   std::chrono::steady_clock::time_point now)
 {
     ServerGate::Request r;
-    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, r.ClientNonce, r.Cookie))
+    if (!wire::ReadChallengeRequest(data, size, r.ClientNonce, r.Cookie))
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (TakeRequest(r, host->receivedAddress, now) == ServerGate::Reply::Answer)
-        SendDatagram(r.Address, r.Port, ChallengeAnswerTo(r, now, nullptr));
+    r.Address = address;
+    r.Port = port;
+    if (TakeRequest(r, now) == ServerGate::Reply::Answer) {
+        const std::vector<uint8_t> answer = ChallengeAnswerTo(r, now, nullptr);
+        Replies.Add(r.Address, r.Port, answer.data(), answer.size());
+    }
 }
 
-void Server::Impl::AnswerQuery(ENetHost* host)
+void Server::Impl::AnswerQuery(const uint8_t* data, size_t size, uint32_t address, uint16_t port,
+                               std::chrono::steady_clock::time_point now)
 {
-    const uint8_t* data = host->receivedData;
-    const size_t size = host->receivedDataLength;
     Guid app;
     ServerGate::Request r;
     r.What = ServerGate::Kind::Search;
-    if (!wire::ReadQuery(data, size, app, r.ClientClock, r.ClientNonce, r.Cookie))
+    if (!wire::ReadQuery(data, size, app, r.ClientClock, r.ClientNonce, r.Cookie) || app != Application)
         return;
-    {
-        std::lock_guard<std::mutex> hold(DescLock);
-        if (app != Desc.Application)
-            return;
-    }
-    if (TakeRequest(r, host->receivedAddress, std::chrono::steady_clock::now()) != ServerGate::Reply::Answer)
+    r.Address = address;
+    r.Port = port;
+    if (TakeRequest(r, now) != ServerGate::Reply::Answer)
         return;
     AppDesc desc;
     {
@@ -371,7 +409,7 @@ void Server::Impl::AnswerQuery(ENetHost* host)
     desc.CurrentPlayers = uint32_t(Players.size()) + 1;
     const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, nullptr);
     if (answer.size() <= size)
-        SendDatagram(r.Address, r.Port, answer);
+        Replies.Add(r.Address, r.Port, answer.data(), answer.size());
 }
 
 void Server::Impl::SignWaiting()
@@ -393,13 +431,14 @@ void Server::Impl::SignWaiting()
         if (r.What == ServerGate::Kind::Token) {
             const std::vector<uint8_t> answer = ChallengeAnswerTo(r, now, Signer.get());
             if (answer.size() <= wire::ChallengeRequestSize)
-                SendDatagram(r.Address, r.Port, answer);
+                Replies.Add(r.Address, r.Port, answer.data(), answer.size());
         } else {
             const std::vector<uint8_t> answer = wire::WriteAnswer(r.ClientClock, r.ClientNonce, desc, Signer.get());
             if (answer.size() <= wire::QuerySize)
-                SendDatagram(r.Address, r.Port, answer);
+                Replies.Add(r.Address, r.Port, answer.data(), answer.size());
         }
     }
+    Replies.Flush();
 }
 
 void Server::Impl::RefreshClocks(std::chrono::steady_clock::time_point now)
@@ -547,6 +586,7 @@ void Server::Impl::Collect(std::vector<Event>& events)
         }
     }
     ServicingServer = nullptr;
+    Replies.Flush();
     DropLate(std::chrono::steady_clock::now());
 }
 
@@ -710,9 +750,11 @@ void Server::Impl::Run()
         for (AskAgain& d : due)
             if (!Stop)
                 HandleHello(d.State, d.Bytes, true);
-        // Strangers' signed answers come after every player was served.
+        // Strangers come after every player was served: a batch of their requests, then the signed
+        // answers that wait.
+        const bool strangersWaiting = ServeStrangers();
         SignWaiting();
-        Wait();
+        Wait(strangersWaiting);
     }
 }
 
@@ -727,13 +769,13 @@ void Server::Impl::ReportDropped()
         Handler->DestroyPlayer(s->Id, s->Context);
 }
 
-void Server::Impl::Wait()
+void Server::Impl::Wait(bool strangersWaiting)
 {
     int wait = ServerIdleWaitMs;
     {
         std::lock_guard<std::mutex> hold(Lock);
         wait = ServiceWaitMs(Host, ServerIdleWaitMs);
-        if (!DroppedNow.empty() || Gate->SignedWaiting() > 0)
+        if (!DroppedNow.empty() || Gate->SignedWaiting() > 0 || strangersWaiting)
             wait = 0;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -742,9 +784,10 @@ void Server::Impl::Wait()
                                   0, std::chrono::duration_cast<std::chrono::milliseconds>(d.At - now).count() + 1)));
     if (Stop)
         return;
-    pollfd fds[2] = {{Host->socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-    poll(fds, WakeFd >= 0 ? 2 : 1, wait);
-    if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+    // A socket of none (-1) is passed over by poll.
+    pollfd fds[3] = {{WakeFd, POLLIN, 0}, {Host->socket, POLLIN, 0}, {Strangers, POLLIN, 0}};
+    poll(fds, 3, wait);
+    if (fds[0].revents & POLLIN) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
     }
@@ -775,20 +818,25 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     // The table holds every player the session admits (the own player needs no peer) and, beside
     // them, the connections that are not players yet: those can never take a player's place.
     const size_t table = P->MaxPlayers - 1 + UnintroducedPeers;
-    P->Host = enet_host_create(&address, table, SessionChannels, 0, 0);
+    // ENet makes its socket without an address; the game port binds it beside the strangers' socket.
+    P->Host = enet_host_create(nullptr, table, SessionChannels, 0, 0);
     if (!P->Host)
         return result::PlayNoConnection;
+    if (!BindGamePort(P->Host, address, P->Strangers)) {
+        enet_host_destroy(P->Host);
+        P->Host = nullptr;
+        return result::PlayNoConnection;
+    }
     P->Host->maximumPacketSize = MaxPacketSize;
     P->Host->intercept = ServerIntercept;
     enet_socket_set_option(P->Host->socket, ENET_SOCKOPT_RCVBUF, ServerReceiveBuffer);
+    P->Replies.SetSocket(P->Strangers >= 0 ? P->Strangers : P->Host->socket);
     P->Clocks.resize(table);
     P->Queued.assign(P->Host->peerCount, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(P->Host->socket, &bound);
-    BoundPort = bound.port;
+    BoundPort = P->Host->address.port;
     P->Handler = handler;
     P->Password = config.Password.substr(0, MaxPassword);
-    P->Desc.Application = config.Application;
+    P->Desc.Application = P->Application = config.Application;
     P->Desc.Instance = config.Instance != Guid{} ? config.Instance : NewGuid();
     P->Desc.MaxPlayers = P->MaxPlayers;
     P->Desc.PasswordRequired = !P->Password.empty();
@@ -833,6 +881,10 @@ void Server::Close()
         enet_host_flush(P->Host);
         enet_host_destroy(P->Host);
         P->Host = nullptr;
+    }
+    if (P->Strangers >= 0) {
+        close(P->Strangers);
+        P->Strangers = -1;
     }
     P->Peers.clear();
     P->Players.clear();

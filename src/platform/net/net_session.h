@@ -16,9 +16,11 @@
 // itself in the challenge's answer and in every enumeration answer (net_wire.h), a client can tell
 // which key it is joining before it says anything, and its hello is sealed to that key. Such a server
 // signs only for a source that gave back the cookie it was first answered with (server_gate.h); the
-// client makes that round trip by itself. Connections that are not players yet (their handshake or
-// hello still to come, or refused and closing) have a budget of their own beside the players'
-// places, per address and in all.
+// client makes that round trip by itself. A server's token requests and search queries reach a socket
+// of their own on its port (game_port.h), which its network thread reads a batch at a time after its
+// players' traffic: a flood of them never stands between a player's datagram and the server.
+// Connections that are not players yet (their handshake or hello still to come, or refused and
+// closing) have a budget of their own beside the players' places, per address and in all.
 #include <array>
 #include <atomic>
 #include <cstddef>

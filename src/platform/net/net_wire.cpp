@@ -67,7 +67,9 @@ struct Reader {
     {
         if (!Need(n))
             return false;
-        const bool zero = std::all_of(D + At, D + At + n, [](uint8_t b) { return b == 0; });
+        // Every byte is zero when the first is and each equals the one after it (a query's padding is
+        // most of it, read for every query a server gets).
+        const bool zero = n == 0 || (D[At] == 0 && std::memcmp(D + At, D + At + 1, n - 1) == 0);
         At += n;
         return zero;
     }
@@ -342,6 +344,13 @@ std::vector<uint8_t> WriteChallengeRequest(const Nonce& nonce, uint32_t cookie)
     return c;
 }
 
+namespace {
+uint32_t BigEndianWord(const uint8_t (&m)[4]) { return uint32_t(m[0]) << 24 | m[1] << 16 | m[2] << 8 | m[3]; }
+}  // namespace
+
+uint32_t QueryMagicWord() { return BigEndianWord(QueryMagic); }
+uint32_t ChallengeRequestMagicWord() { return BigEndianWord(ChallengeRequestMagic); }
+
 bool IsChallengeRequest(const uint8_t* data, size_t size)
 {
     return size >= 4 && std::memcmp(data, ChallengeRequestMagic, 4) == 0;
@@ -383,13 +392,20 @@ bool ReadChallengeAnswer(const uint8_t* data, size_t size, ChallengeAnswer& answ
     return magic && TakeProof(r, ChallengeAnswerLabel, answer.ServerKey) && r.Whole();
 }
 
+std::array<uint8_t, CookieSize> CookieBytes(const Nonce& nonce, uint32_t cookie)
+{
+    std::array<uint8_t, CookieSize> c;
+    std::memcpy(c.data(), CookieMagic, 4);
+    std::memcpy(c.data() + 4, nonce.data(), nonce.size());
+    for (size_t i = 0; i < 4; ++i)
+        c[4 + nonce.size() + i] = uint8_t(cookie >> (8 * i));
+    return c;
+}
+
 std::vector<uint8_t> WriteCookie(const Nonce& nonce, uint32_t cookie)
 {
-    std::vector<uint8_t> c;
-    PutBytes(c, CookieMagic, 4);
-    PutBytes(c, nonce.data(), nonce.size());
-    PutU32(c, cookie);
-    return c;
+    const std::array<uint8_t, CookieSize> c = CookieBytes(nonce, cookie);
+    return {c.begin(), c.end()};
 }
 
 bool IsCookie(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, CookieMagic, 4) == 0; }

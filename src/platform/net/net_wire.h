@@ -13,6 +13,7 @@
 // the signature verifies. A client that joins a server with a key seals its hello to that key: what it
 // says (its password, its connect data and the connection's session challenge) reaches that server
 // alone, and holds for that one connection.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -118,10 +119,17 @@ std::vector<uint8_t> WriteChallengeAnswer(const ChallengeAnswer& answer, const c
 bool IsChallengeAnswer(const uint8_t* data, size_t size);
 bool ReadChallengeAnswer(const uint8_t* data, size_t size, ChallengeAnswer& answer);
 
+// The first four bytes of a query and of a challenge request, as a big-endian load reads them: what a
+// server's kernel program sends to the strangers' socket (game_port.h).
+uint32_t QueryMagicWord();
+uint32_t ChallengeRequestMagicWord();
+
 // The cookie a server with a key answers a token request or a query with until its source gives it
 // back: the request's nonce and the cookie (never 0), unsigned. A datagram that begins with its
 // magic is the session's own (IsCookie).
 std::vector<uint8_t> WriteCookie(const Nonce& nonce, uint32_t cookie);
+// The same in place (a server answers a flood of requests without allocating).
+std::array<uint8_t, CookieSize> CookieBytes(const Nonce& nonce, uint32_t cookie);
 bool IsCookie(const uint8_t* data, size_t size);
 bool ReadCookie(const uint8_t* data, size_t size, Nonce& nonce, uint32_t& cookie);
 

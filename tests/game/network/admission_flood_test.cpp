@@ -309,13 +309,14 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsTheServerAndTheMasterUnderTokenRequest
         1000.0, 25);
 }
 
-// Forged token requests or search queries, 30,000 a second from random sources (any address of a
+// Forged token requests or search queries, 40,000 a second from random sources (any address of a
 // /16, 16 source ports) or from 1,000 forged addresses: a player in the lobby has each chat line
 // echoed within 10 frames (0.2 s) all along, and a player 100 ms away joins within 100 frames (2 s).
-// (When each forged request bought a signature, the server's network thread fell behind the flood
-// and the players' datagrams were lost with the forged ones. The rate is what a sanitized server
-// reads with room to spare on a busy machine; the released one reads several times as many.)
-TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOrSearchesASecond)
+// The flood keeps its rate all along. (When each forged request bought a signature, the server's
+// network thread fell behind the flood and the players' datagrams were lost with the forged ones;
+// when the requests shared the players' socket, a network thread that lost its core for a moment
+// found the players' datagrams behind thousands of requests.)
+TEST_F(AdmissionFlood, PlayersAreServedBesideFortyThousandForgedTokenRequestsOrSearchesASecond)
 {
     using Flood = ulvax::test::ForgedRequestFlood;
     struct Case {
@@ -329,7 +330,7 @@ TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOr
         {"search queries from random sources", Flood::SearchQueries, 0},
         {"search queries from 1,000 addresses", Flood::SearchQueries, 1000},
     };
-    constexpr double Rate = 30000.0;
+    constexpr double Rate = 40000.0;
     constexpr int LeadFrames = 15, JoinFrames = 100, EchoFrames = 10, Echoes = 8;
     // The lobby's echo: its own line back on the lobby client (the hook hears every session).
     const GNetBase *updating = nullptr, *listener = nullptr;
@@ -348,6 +349,7 @@ TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOr
         listener = lobby.get();
         Flood flood(server->Net.Port(), c.Kind, GameApplication, 201, c.Addresses, Rate);
         ASSERT_EQ(flood.Ports(), 16u);
+        const auto floodBegan = std::chrono::steady_clock::now();
         int echoes = 0, worstEcho = 0, sentAt = -1, joinedAt = -1;
         for (int frame = 0; frame < LeadFrames + JoinFrames + 2 * EchoFrames; ++frame) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
@@ -386,7 +388,10 @@ TEST_F(AdmissionFlood, PlayersAreServedBesideThirtyThousandForgedTokenRequestsOr
             << "the distant player joined after " << joinedAt - LeadFrames << " frames (-1: not at all)";
         EXPECT_EQ(echoes, Echoes) << "echoes heard";
         EXPECT_LE(worstEcho, EchoFrames) << "frames the slowest echo took";
-        EXPECT_GT(flood.Count(), size_t(Rate * 0.5)) << "the flood did not run";
+        const double floodSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - floodBegan).count();
+        EXPECT_GE(double(flood.Count()), 0.95 * Rate * floodSeconds)
+            << "the flood sent " << flood.Count() << " requests in " << floodSeconds << " s";
     }
 }
 

@@ -309,8 +309,8 @@ private:
 // Token requests or search queries with forged sources, sent from a thread of their own at a steady
 // rate from construction to destruction, as a sender that forges source addresses and ports would:
 // each datagram from an address drawn at random among the first `addresses` of 127.block.0.0/16 (0:
-// among all of it) and from one of `ports` source ports. Nothing reads what the server sends back
-// (a forger never sees it).
+// among all of it) and from one of `ports` source ports, up to 64 to a system call. Nothing reads
+// what the server sends back (a forger never sees it).
 class ForgedRequestFlood {
 public:
     enum Kind { TokenRequests, SearchQueries };
@@ -342,17 +342,24 @@ public:
 private:
     void Run()
     {
+        constexpr size_t Batch = LoopbackSources::MaxPerCall;
         std::mt19937 rng(6007);
         const auto begin = std::chrono::steady_clock::now();
-        std::vector<uint8_t> request = Request;
+        std::vector<std::vector<uint8_t>> requests(Batch, Request);
+        std::vector<uint32_t> from(Batch);
         while (!Stop) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            for (size_t due = size_t(seconds * Rate); Sent < due;) {
-                const uint32_t n = uint32_t(Sent);
-                std::memcpy(request.data() + NonceAt, &n, sizeof n);  // a nonce of its own
-                const LoopbackSources& from = *Sources[rng() % Sources.size()];
-                from.Send(LoopbackSources::Address(Block, rng() % Addresses), To, request);
-                Sent = Sent + 1;
+            for (size_t due = size_t(seconds * Rate); Sent < due && !Stop;) {
+                const size_t n = std::min(Batch, due - Sent);
+                for (size_t i = 0; i < n; ++i) {
+                    const uint32_t nonce = uint32_t(Sent + i);  // a nonce of its own
+                    std::memcpy(requests[i].data() + NonceAt, &nonce, sizeof nonce);
+                    from[i] = LoopbackSources::Address(Block, rng() % Addresses);
+                }
+                const size_t sent = Sources[rng() % Sources.size()]->SendEach(from.data(), requests.data(), n, To);
+                Sent = Sent + sent;
+                if (sent < n)
+                    break;  // the socket took no more now: the rest is due on the next round
             }
             std::this_thread::sleep_for(std::chrono::microseconds(250));
         }

@@ -55,8 +55,11 @@ public:  // the cases' set-up steps reach the fixture through a reference
         NetFlow.JoinBattle = [](GClient&) { return true; };
         NetFlow.ChatLine = [this](uint32_t, const char* line) { Chat.emplace_back(line); };
         Server = std::make_unique<GServer>();
-        // What the server receives is stamped with the frames' clock.
-        Server->ReceiveClock = [this] { return Clock.load(); };
+        // What the server receives is stamped with the frames' clock (and counted: see Stamped).
+        Server->ReceiveClock = [this] {
+            ++Stamped;
+            return Clock.load();
+        };
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(
             *Server, (ulvax::test::ScratchDir("player_requests") / "bans.dat").string(), true));
         // The server's battle session; each client that starts registers its own.
@@ -103,6 +106,18 @@ public:  // the cases' set-up steps reach the fixture through a reference
         return client;
     }
     PlayerSlot& Slot(const GClient& c) { return *Server->FindPlayer(c.Own.PlayerId); }
+
+    // Holds the frame until the server's network thread has stamped the messages sent in it, or
+    // for 50 ms of the wall (a message the server never stamps, sent as it dropped its sender): the
+    // frames' clock runs several times faster than the wall, so a network thread that a loaded
+    // machine kept waiting would stamp the messages of many frames at one time, a bunch past any
+    // budget's burst that no sender made. While it waits, the clock goes slower than the wall.
+    void AwaitStamps(uint64_t before, int sent)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (Stamped.load() < before + uint64_t(sent) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 
     // Frames of the server and every client until done() holds; false when it never did.
     bool PumpUntil(const std::function<bool()>& done, int frames = 2500)
@@ -177,6 +192,7 @@ public:  // the cases' set-up steps reach the fixture through a reference
     bool ServerTurn = false;
     TacticalSession* ServerLink = nullptr;
     std::atomic<double> Clock{100.0};  // the server's receive clock: 0.02 s a frame
+    std::atomic<uint64_t> Stamped{0};  // the messages the server's receive clock stamped
 };
 
 TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsThem)
@@ -399,13 +415,16 @@ TEST_F(PlayerRequests, ASustainedFloodIsRefusedPastItsBudgetAndItsSenderDropped)
         const uint8_t voice[60] = {9};
         const bool dropped = PumpUntil(
             [&] {
-                for (int i = 0; i < 10 && Server->FindPlayer(evil); ++i) {
+                const uint64_t stampedBefore = Stamped.load();
+                int sent = 0;
+                for (int i = 0; i < 10 && Server->FindPlayer(evil); ++i, ++sent) {
                     const MessageWriter m = c.message(evil, frame * 10 + i);
                     flooder.Send(m.Data(), m.Size());
                 }
                 MessageWriter frameOfVoice(msg::VoiceData);
                 frameOfVoice.U32(talker.Own.PlayerId).U8(uint8_t(frame)).U8(60).Bytes(voice, 60);
                 talker.Send(frameOfVoice.Data(), frameOfVoice.Size());
+                AwaitStamps(stampedBefore, sent + 1);
                 if (joinedAt < 0 && h.FindPlayer(h.Own.PlayerId) && Server->FindPlayer(h.Own.PlayerId))
                     joinedAt = frame;
                 ++frame;

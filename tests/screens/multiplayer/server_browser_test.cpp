@@ -149,6 +149,9 @@ TEST_F(ServerBrowser, HostsThatCannotBeJoinedAreRefusedWithAMessageAndNothingIsS
     older.Info.Version = GameVersion - 1;
     HostEntry modded = Host("KEY-MOD", "Modded");
     SetField(modded.Info.ModName, "Drift Wars");
+    // A favourite whose server has not answered (not running, or under another key) shows no game
+    // version: a double click on its row joins nothing and says so, not that the version differs.
+    const HostEntry silent = Host("KEY-SILENT", "Silent", false);
     struct Case {
         const char* key;
         std::string message;
@@ -157,10 +160,12 @@ TEST_F(ServerBrowser, HostsThatCannotBeJoinedAreRefusedWithAMessageAndNothingIsS
         {"KEY-OLD", "The server is run by a different game version, please use the latest update both for the "
                     "client and the server."},
         {"KEY-MOD", "The selected server needs the modification \"Drift Wars\""},
+        {"KEY-SILENT", "The server has not answered: it is not running now, or not under the identity this row "
+                       "keeps."},
     };
     auto client = Client();
     GSMP_ServerBrowser browser(nullptr);
-    SetHosts(*client, {older, modded});
+    SetHosts(*client, {older, modded, silent});
     browser.OnUpdate(0.02f, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

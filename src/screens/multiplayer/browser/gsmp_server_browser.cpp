@@ -721,6 +721,13 @@ void GSMP_ServerBrowser::Connect()
     ServerListItem* item = FindSelected();
     if (!item)
         return;
+    // A row whose server has not answered (a favourite whose server is not running, or runs under
+    // another key) holds no game version to compare: a double click on it says why nothing joins.
+    if (!item->InfoPresent()) {
+        MultiplayerTell("The server has not answered: it is not running now, or not under the identity this row "
+                        "keeps.");
+        return;
+    }
     const HostInfo& info = item->mHost.Info;
     if (info.Version != GameVersion) {
         MultiplayerTell("The server is run by a different game version, please use the latest update both for the "
